@@ -1,0 +1,5 @@
+#pragma once
+namespace kernel {
+// The library's order: Dec mirrors every ordering decision of Inc.
+enum class Direction { Inc, Dec };
+}

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds what is needed and runs every test of both builds.
+set -euo pipefail
+cd "$(dirname "$0")"
+./build.sh
+
+jobs=$(nproc)
+ninja -C build/linux32 -j "$jobs"
+ninja -C build/win32 -j "$jobs"
+
+logs="$PWD/build/test-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+failed_runs=0
+run() {  # run <log name> <command...>
+  local name=$1
+  shift
+  echo "== $name"
+  if "$@" 2>&1 | tee "$logs/$name.log"; then echo "-- ok: $name"; else echo "-- FAILED: $name"; failed_runs=$((failed_runs + 1)); fi
+}
+
+# The deliverables import nothing and export exactly their table rows.
+run exports tests/check_exports.sh build/win32/libraries build/linux32/libraries
+
+# Linux build: kernel units and the libraries through the loader.
+if [ -x build/linux32/tests/kernel_tests ]; then run kernel-linux32 build/linux32/tests/kernel_tests --gtest_brief=1; fi
+run libraries-linux32 build/linux32/libraries/library_tests --gtest_brief=1
+
+# Windows build: the same library tests in one wine process.
+export WINEPREFIX="$PWD/build/wineprefix" WINEARCH=win32 WINEDEBUG=-all
+pushd build/win32/libraries >/dev/null
+run libraries-win32 wine library_tests.exe --gtest_brief=1
+popd >/dev/null
+
+passed=0
+failed=0
+for log in "$logs"/*.log; do
+  p=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$log" | tail -1)
+  f=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) test.*/\1/p' "$log" | tail -1)
+  passed=$((passed + ${p:-0}))
+  failed=$((failed + ${f:-0}))
+done
+echo "tests: $passed passed, $((failed + failed_runs)) failed"
+[ "$failed_runs" -eq 0 ] && [ "$failed" -eq 0 ]

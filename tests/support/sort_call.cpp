@@ -1,0 +1,15 @@
+#include "support/sort_call.hpp"
+
+#include <gtest/gtest.h>
+
+namespace support {
+
+void Expect_Failure(const Sort_Control& control, int32_t returned, int32_t code) {
+    EXPECT_EQ(returned, code);
+    EXPECT_EQ(control.status, code);
+    EXPECT_EQ(control.cycles_low, 0u);
+    EXPECT_EQ(control.cycles_high, 0u);
+    EXPECT_EQ(control.ticks, 0u);
+}
+
+}  // namespace support

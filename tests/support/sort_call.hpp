@@ -1,0 +1,43 @@
+// Helpers shared by the library tests: a control record with recognisable
+// out fields, a workspace, and the check-table walker.
+#pragma once
+#include <stdint.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "include/sortlib.h"
+#include "support/checked_call.hpp"
+#include "support/guard.hpp"
+
+namespace support {
+
+// Out fields of a fresh control record hold this pattern, so a test can see
+// which of them a call wrote.
+constexpr uint32_t Untouched = 0xA5A5A5A5u;
+
+inline Sort_Control Fresh_Control(uint32_t workspace, uint32_t tick_flag = 1) {
+    return Sort_Control{workspace, tick_flag, int32_t(Untouched), Untouched, Untouched, Untouched, Untouched};
+}
+
+// A 16-byte aligned workspace against a guard page.
+class Workspace : public Guarded_Block {
+public:
+    Workspace() : Guarded_Block(SORTLIB_WORKSPACE_BYTES) {}
+};
+
+// Expectations shared by every failed call after the control record check.
+void Expect_Failure(const Sort_Control& control, int32_t returned, int32_t code);
+
+// One row of a check table: the arguments of the call and what it returns.
+// low_bits: the expected field 0x0C, or Untouched when the row fails before
+// the data pointer has passed its end check.
+struct Check_Row {
+    std::string what;
+    std::vector<uint32_t> args;  // the export's arguments; the control record is patched in
+    int32_t code;
+    uint32_t low_bits;
+};
+
+}  // namespace support
