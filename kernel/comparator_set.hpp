@@ -1,0 +1,59 @@
+// Comparator sets: how a family tells the kernel what its items are and in
+// which order they go.  A set is a struct of static members:
+//
+//   using Item = ...;                         trivially copyable, 4, 8 or 16 bytes
+//   static constexpr uint32_t Largest_Run;    1024, or 2048 in the callback libraries
+//   static bool Before(const Item&, const Item&);   strict: the library's order
+//   static void Move(Item& destination, const Item& source);
+//
+// The kernel reads items by plain copies but writes them only through Move,
+// so a set whose items carry bytes that mean nothing (Real10 slots) decides
+// what is written.  A set may also declare `static constexpr bool Total_Order
+// = true` when no two different items are ever equal; the merge then needs no
+// tie rule and runs branch-free.
+#pragma once
+#include <stdint.h>
+
+#include <concepts>
+#include <type_traits>
+
+namespace kernel {
+
+template <class Set>
+concept Comparator_Set = requires(const typename Set::Item& a, typename Set::Item& d) {
+    { Set::Largest_Run } -> std::convertible_to<uint32_t>;
+    { Set::Before(a, a) } -> std::same_as<bool>;
+    Set::Move(d, a);
+} && std::is_trivially_copyable_v<typename Set::Item> &&
+    (sizeof(typename Set::Item) == 4 || sizeof(typename Set::Item) == 8 || sizeof(typename Set::Item) == 16);
+
+template <class Set>
+constexpr bool Is_Total_Order() {
+    if constexpr (requires { Set::Total_Order; })
+        return Set::Total_Order;
+    else
+        return false;
+}
+
+// The set of a family that sorts item addresses (record, row and key
+// addresses, string pointers, the items of the callback sorts).  The family
+// writes only Keys::Compare_Keys (negative, zero, positive on the keys alone,
+// direction applied) and Keys::Largest_Run; items with equal keys go by
+// ascending address in both directions, which makes the order total and the
+// sort stable.
+template <class Keys>
+struct Address_Set {
+    using Item = uint32_t;
+    static constexpr uint32_t Largest_Run = Keys::Largest_Run;
+    static constexpr bool Total_Order = true;
+
+    static int Compare_Keys(uint32_t a, uint32_t b) { return Keys::Compare_Keys(a, b); }
+
+    static bool Before(const Item& a, const Item& b) {
+        const int c = Keys::Compare_Keys(a, b);
+        return (c < 0) | ((c == 0) & (a < b));
+    }
+    static void Move(Item& destination, const Item& source) { destination = source; }
+};
+
+}  // namespace kernel
