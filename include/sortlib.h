@@ -169,6 +169,42 @@ SORTLIB_VALUE_SORTS(Real4) SORTLIB_VALUE_SORTS(Real8) SORTLIB_VALUE_SORTS(Real10
 #undef SORTLIB_PLAINSORT
 #undef SORTLIB_HOMESORT
 
+/* Utility library Quillon_Utilities: every export takes the Utility_Control
+   first and returns (and stores at +0x08) a Status_Code. */
+
+/* NaN_Index_List: 4-byte aligned array of element numbers, sized from the
+   census of the same data (NaN count, plus the unnormal count for Real10). */
+typedef uint32_t NaN_Index_List;
+
+/* destination[i] = source[index[i]], elements of esize bytes. */
+int32_t SORTLIB_CALL Reorder_Array(Utility_Control *control, const void *source, void *destination,
+                                   const uint32_t *index, uint32_t n, uint32_t esize);
+/* out[index[j]] = number of the group that index position j belongs to. */
+int32_t SORTLIB_CALL Link_Array(Utility_Control *control, uint32_t n, uint32_t ngroups,
+                                const uint32_t *index, const Group_Entry *groups, uint32_t *out);
+/* destination (cols x rows) = transpose of source (rows x cols). */
+#define SORTLIB_TRANSPOSE(X) \
+    int32_t SORTLIB_CALL X##_Transpose(Utility_Control *control, const void *source, void *destination, \
+                                       uint32_t rows, uint32_t cols);
+SORTLIB_TRANSPOSE(Byte) SORTLIB_TRANSPOSE(Dword) SORTLIB_TRANSPOSE(Qword) SORTLIB_TRANSPOSE(DQword)
+#undef SORTLIB_TRANSPOSE
+/* LexiFloat: 12 bytes per value, unsigned byte order = numeric order. */
+#define SORTLIB_LEXIFLOAT(T) \
+    int32_t SORTLIB_CALL T##_to_LexiFloat(Utility_Control *control, void *source, void *destination, uint32_t n); \
+    int32_t SORTLIB_CALL LexiFloat_to_##T(Utility_Control *control, const void *source, void *destination, \
+                                          uint32_t n);
+/* Census (+0x2C = 0) or NaN list; the NaN scans of arrays and of record key blocks
+   (key_count > 0: the first key_count elements of each record, < 0: the last). */
+#define SORTLIB_FLOAT_CHECKS(T) \
+    int32_t SORTLIB_CALL CleanFloat_##T(Utility_Control *control, void *data, uint32_t n); \
+    int32_t SORTLIB_CALL ScanFloat_Vector_##T(Utility_Control *control, void *data, uint32_t n); \
+    int32_t SORTLIB_CALL ScanFloat_Composite_##T(Utility_Control *control, void *data, uint32_t records, \
+                                                 uint32_t record_size, int32_t key_count);
+SORTLIB_LEXIFLOAT(Real4) SORTLIB_LEXIFLOAT(Real8) SORTLIB_LEXIFLOAT(Real10)
+SORTLIB_FLOAT_CHECKS(Real4) SORTLIB_FLOAT_CHECKS(Real8) SORTLIB_FLOAT_CHECKS(Real10)
+#undef SORTLIB_LEXIFLOAT
+#undef SORTLIB_FLOAT_CHECKS
+
 #ifdef __cplusplus
 }
 #endif
