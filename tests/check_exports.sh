@@ -15,14 +15,14 @@ while read -r name family key key2 dir exports; do
   [ -f "$dll" ] || [ -f "$so" ] || continue
   if [ -f "$dll" ]; then
     dump=$(i686-w64-mingw32-objdump -p "$dll")
-    if echo "$dump" | grep -q 'DLL Name:'; then
+    if grep -q 'DLL Name:' <<<"$dump"; then
       echo "$name.dll imports: $(echo "$dump" | grep 'DLL Name:' | tr -s ' ' | tr '\n' ' ')"; bad=1
     fi
     got=$(echo "$dump" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | grep -E '^\s+\[' | awk '{print $NF}' | sort)
     if [ "$got" != "$expected" ]; then echo "$name.dll exports [$got], expected [$expected]"; bad=1; fi
     entry=$(echo "$dump" | awk '/AddressOfEntryPoint/ {print $2}')
     if [ "$entry" = "00000000" ]; then echo "$name.dll has no entry point"; bad=1; fi
-    if ! echo "$dump" | grep -q 'Base Relocation Directory'; then echo "$name.dll has no base relocations"; bad=1; fi
+    if ! grep -q 'Base Relocation Directory' <<<"$dump"; then echo "$name.dll has no base relocations"; bad=1; fi
   else
     echo "$name.dll was not built"; bad=1
   fi

@@ -1,0 +1,389 @@
+// Stable sort permutations of numeric keys (Int4, Uint4, Int8, Real4, Real8,
+// Real10): one log-linear bucket pass scatters the key addresses into `out`,
+// the bucket walk sorts every bucket that needs it by key and then by
+// address, and the final pass turns the addresses into element numbers.
+//
+// One template over a key-traits struct and the direction.  A key-traits
+// struct gives the slot, the count limit, the counter count, the ascending
+// bucket map (Counter), the walker form with its exact range (ascending
+// numbering), and Image: a value whose plain order is the ascending key
+// order of kernel/numeric_order.hpp.  The descending library numbers the
+// counters from the other end and compares the images the other way round.
+#pragma once
+#include <stdint.h>
+
+#include "kernel/bucket_quicksort.hpp"
+#include "kernel/bucket_walk.hpp"
+#include "kernel/direction.hpp"
+#include "kernel/final_pass.hpp"
+#include "kernel/frame.hpp"
+#include "kernel/numeric_order.hpp"
+
+namespace permutations {
+
+using kernel::At;
+using kernel::Direction;
+using kernel::Walk_Form;
+
+namespace numeric_detail {
+
+// The integer map f(m): one counter per value below 8192, above that the
+// position of the leading bit and the 12 bits after it.  With s the shift
+// that leaves 13 significant bits (0 below 8192), f(m) = s * 4096 + (m >> s):
+// the leading bit of m >> s adds the 4096 that (p - 11) * 4096 counts on top
+// of s * 4096.  A bit scan and a shift, no branch.
+inline uint32_t Log_Linear(uint32_t m) {
+    const int32_t p = 31 - __builtin_clz(m | 1);
+    const int32_t s = p > 12 ? p - 12 : 0;
+    return uint32_t(s) * 4096u + (m >> s);
+}
+
+inline uint32_t Log_Linear(uint64_t m) {
+    const uint32_t high = uint32_t(m >> 32);
+    if (high == 0) return Log_Linear(uint32_t(m));
+    const int32_t s = 31 - __builtin_clz(high) + 32 - 12;  // 20 .. 51
+    return uint32_t(s) * 4096u + uint32_t(m >> s);
+}
+
+// Signed keys: center + f(v) for v >= 0, center - f(-v) below.  The most
+// negative value needs no case of its own: its magnitude 2^(w-1) gives
+// f = center, so it lands on counter 0, below every other value.
+template <class Unsigned>
+inline uint32_t Signed_Counter(Unsigned bits, uint32_t center) {
+    const Unsigned negative = Unsigned(0) - (bits >> (sizeof(Unsigned) * 8 - 1));
+    const Unsigned magnitude = (bits ^ negative) - negative;
+    const uint32_t f = Log_Linear(magnitude);
+    const uint32_t flip = uint32_t(negative);
+    return center + ((f ^ flip) - flip);
+}
+
+// The float map in one counter space of 0x7F003: with x = the biased
+// exponent and the 10 fraction bits after the leading bit, u = x - (band
+// start) + 1 clamped to 0 .. 0x3F801 is 0 below the normal band [2^-126,
+// 2^128), m + 1 inside it and 0x3F801 above it (infinities and NaNs
+// included).  The ascending counter is 0x3F801 + u for sign 0 and 0x3F801 - u
+// for sign 1: magnitudes below the band of either sign share 0x3F801, and a
+// NaN goes to the outermost counter of its sign.
+constexpr uint32_t Float_Center = 0x3F801;
+constexpr uint32_t Float_Counters = 0x7F003;
+
+inline uint32_t Float_Counter(int32_t x, int32_t band_start, uint32_t sign) {
+    int32_t u = x - band_start + 1;
+    u = u < 0 ? 0 : u;
+    u = u > int32_t(Float_Center) ? int32_t(Float_Center) : u;
+    const uint32_t flip = 0u - sign;
+    return Float_Center + ((uint32_t(u) ^ flip) - flip);
+}
+
+// The Real4 image of the comparisons: the order of kernel/numeric_order.hpp
+// without a branch.  It is 2^31 plus or minus the magnitude bits: both zeros
+// meet at 2^31, a larger negative magnitude (NaNs of sign 1 the largest)
+// comes lower, and a larger positive one higher.  That differs from
+// Order_Image_Real4 by a constant 1 on the negative side only, which changes
+// no comparison.
+inline uint32_t Real4_Image(uint32_t bits) {
+    const uint32_t flip = 0u - (bits >> 31);
+    const uint32_t magnitude = bits & 0x7FFFFFFFu;
+    return 0x80000000u + ((magnitude ^ flip) - flip);
+}
+
+// An 8-byte image as two 32-bit halves: on a 32-bit machine the comparisons
+// then need no 64-bit arithmetic and keep their values in registers.
+struct Split_Image {
+    uint32_t high, low;
+};
+
+// Whether (h1, l1, a1) < (h2, l2, a2) read as 96-bit numbers: one subtraction
+// with borrow through the three words, no branch.  The address word breaks
+// ties between equal keys.
+inline bool Less_96(uint32_t h1, uint32_t l1, uint32_t a1, uint32_t h2, uint32_t l2, uint32_t a2) {
+    unsigned int difference;
+    unsigned char borrow = __builtin_ia32_sbb_u32(0, a1, a2, &difference);
+    borrow = __builtin_ia32_sbb_u32(borrow, l1, l2, &difference);
+    borrow = __builtin_ia32_sbb_u32(borrow, h1, h2, &difference);
+    return borrow;
+}
+
+// Order_Image_Int8 by halves.
+inline Split_Image Int8_Halves(uint32_t key) {
+    const uint32_t* word = At<const uint32_t>(key);
+    return Split_Image{word[1] ^ 0x80000000u, word[0]};
+}
+
+// Order_Image_Real8 by halves: both zeros meet at 2^63, a negative key is
+// complemented, a positive one gets its sign bit set.
+inline Split_Image Real8_Halves(uint32_t key) {
+    const uint32_t* word = At<const uint32_t>(key);
+    const uint32_t low = word[0];
+    uint32_t high = word[1];
+    high = ((high << 1) | low) == 0 ? 0 : high;  // -0 as +0
+    const uint32_t flip = uint32_t(int32_t(high) >> 31);
+    return Split_Image{high ^ (flip | 0x80000000u), low ^ flip};
+}
+
+// The same with the Real10 image's three words and the address.
+inline bool Less_128(const kernel::Real10_Image& x, uint32_t a, const kernel::Real10_Image& y, uint32_t b) {
+    unsigned int difference;
+    unsigned char borrow = __builtin_ia32_sbb_u32(0, a, b, &difference);
+    borrow = __builtin_ia32_sbb_u32(borrow, uint32_t(x.low), uint32_t(y.low), &difference);
+    borrow = __builtin_ia32_sbb_u32(borrow, uint32_t(x.low >> 32), uint32_t(y.low >> 32), &difference);
+    borrow = __builtin_ia32_sbb_u32(borrow, x.high, y.high, &difference);
+    return borrow;
+}
+
+template <class T>
+inline T Load(uint32_t address) {
+    T v;
+    __builtin_memcpy(&v, At<const uint8_t>(address), sizeof v);
+    return v;
+}
+
+}  // namespace numeric_detail
+
+// ---- the six key types -------------------------------------------------------
+
+struct Int4_Key {
+    static constexpr uint32_t Slot = 4, Count_Limit = 0x3FFFFFFF, Counters = 0x28000;
+    static constexpr Walk_Form Form = Walk_Form::Skip;
+    static constexpr uint32_t Exact_First = 0x12001, Exact_Last = 0x15FFF;
+    using Image = uint32_t;
+    static uint32_t Counter(uint32_t key) {
+        return numeric_detail::Signed_Counter(*At<const uint32_t>(key), 0x14000);
+    }
+    static Image Order(uint32_t key) { return kernel::Order_Image_Int4(*At<const int32_t>(key)); }
+};
+
+struct Uint4_Key {
+    static constexpr uint32_t Slot = 4, Count_Limit = 0x3FFFFFFF, Counters = 0x15000;
+    static constexpr Walk_Form Form = Walk_Form::Edge_Start;
+    static constexpr uint32_t Exact_First = 0, Exact_Last = 0x1FFF;
+    using Image = uint32_t;
+    static uint32_t Counter(uint32_t key) { return numeric_detail::Log_Linear(*At<const uint32_t>(key)); }
+    static Image Order(uint32_t key) { return *At<const uint32_t>(key); }
+};
+
+struct Int8_Key {
+    static constexpr uint32_t Slot = 8, Count_Limit = 0x1FFFFFFF, Counters = 0x68000;
+    static constexpr Walk_Form Form = Walk_Form::Skip;
+    static constexpr uint32_t Exact_First = 0x32001, Exact_Last = 0x35FFF;
+    using Image = uint64_t;
+    static uint32_t Counter(uint32_t key) {
+        return numeric_detail::Signed_Counter(numeric_detail::Load<uint64_t>(key), 0x34000);
+    }
+    static Image Order(uint32_t key) { return kernel::Order_Image_Int8(numeric_detail::Load<int64_t>(key)); }
+    static numeric_detail::Split_Image Halves(uint32_t key) { return numeric_detail::Int8_Halves(key); }
+};
+
+struct Real4_Key {
+    static constexpr uint32_t Slot = 4, Count_Limit = 0x3FFFFFFF, Counters = numeric_detail::Float_Counters;
+    static constexpr Walk_Form Form = Walk_Form::Plain;
+    static constexpr uint32_t Exact_First = 0, Exact_Last = 0;
+    using Image = uint32_t;
+    static uint32_t Counter(uint32_t key) {
+        const uint32_t bits = *At<const uint32_t>(key);
+        return numeric_detail::Float_Counter(int32_t((bits & 0x7FFFFFFFu) >> 13), 1 * 1024, bits >> 31);
+    }
+    static Image Order(uint32_t key) { return numeric_detail::Real4_Image(*At<const uint32_t>(key)); }
+};
+
+struct Real8_Key {
+    static constexpr uint32_t Slot = 8, Count_Limit = 0x1FFFFFFF, Counters = numeric_detail::Float_Counters;
+    static constexpr Walk_Form Form = Walk_Form::Plain;
+    static constexpr uint32_t Exact_First = 0, Exact_Last = 0;
+    using Image = uint64_t;
+    static uint32_t Counter(uint32_t key) {
+        const uint32_t high = At<const uint32_t>(key)[1];  // sign, exponent, top 20 fraction bits
+        return numeric_detail::Float_Counter(int32_t((high & 0x7FFFFFFFu) >> 10), 0x381 * 1024, high >> 31);
+    }
+    static Image Order(uint32_t key) { return kernel::Order_Image_Real8(numeric_detail::Load<uint64_t>(key)); }
+    static numeric_detail::Split_Image Halves(uint32_t key) { return numeric_detail::Real8_Halves(key); }
+};
+
+struct Real10_Key {
+    static constexpr uint32_t Slot = 16, Count_Limit = 0x0FFFFFFF, Counters = numeric_detail::Float_Counters;
+    static constexpr Walk_Form Form = Walk_Form::Plain;
+    static constexpr uint32_t Exact_First = 0, Exact_Last = 0;
+    using Image = kernel::Real10_Image;
+    static uint32_t Counter(uint32_t key) {
+        const uint32_t significand_high = At<const uint32_t>(key)[1];
+        const uint32_t sign_exponent = *At<const uint16_t>(key + 8);
+        const uint32_t exponent = sign_exponent & 0x7FFFu;
+        int32_t x = int32_t(exponent * 1024u + ((significand_high >> 21) & 0x3FFu));
+        // An unnormal (integer bit clear, exponent neither 0 nor all ones)
+        // orders like a NaN: the outermost counter of its sign, wherever its
+        // exponent lies.
+        if (exponent != 0 && !(significand_high >> 31)) x = 0x7FFF * 1024;
+        return numeric_detail::Float_Counter(x, 0x3F81 * 1024, sign_exponent >> 15);
+    }
+    static Image Order(uint32_t key) { return kernel::Order_Image_Real10(At<const void>(key)); }
+};
+
+// ---- the comparator set of key addresses -------------------------------------
+
+// Items are key addresses; equal keys go by ascending address in both
+// directions, so no two items are ever equal and the order is total.
+template <class Key, Direction D>
+struct Numeric_Address_Set {
+    using Item = uint32_t;
+    using Image = typename Key::Image;
+    static constexpr uint32_t Largest_Run = 1024;
+    static constexpr bool Total_Order = true;
+
+    // Keys alone, direction applied: negative, zero, positive.
+    static int Compare_Keys(uint32_t a, uint32_t b) {
+        if constexpr (requires { Key::Halves(a); }) {
+            numeric_detail::Split_Image x = Key::Halves(a), y = Key::Halves(b);
+            if constexpr (D == Direction::Dec) {
+                const numeric_detail::Split_Image t = x;
+                x = y;
+                y = t;
+            }
+            const int high = int(y.high < x.high) - int(x.high < y.high);
+            const int low = int(y.low < x.low) - int(x.low < y.low);
+            return high != 0 ? high : low;
+        } else {
+            Image x = Key::Order(a), y = Key::Order(b);
+            if constexpr (D == Direction::Dec) {
+                const Image t = x;
+                x = y;
+                y = t;
+            }
+            return int(y < x) - int(x < y);
+        }
+    }
+
+    static bool Before(const Item& a, const Item& b) {
+        if constexpr (requires { Key::Halves(a); }) {
+            const numeric_detail::Split_Image x = Key::Halves(a), y = Key::Halves(b);
+            if constexpr (D == Direction::Inc)
+                return numeric_detail::Less_96(x.high, x.low, a, y.high, y.low, b);
+            else  // larger key first, the lower address still first among equals
+                return numeric_detail::Less_96(y.high, y.low, a, x.high, x.low, b);
+        } else if constexpr (requires(const Image& i) { i.high; i.low; }) {
+            const Image x = Key::Order(a), y = Key::Order(b);
+            if constexpr (D == Direction::Inc)
+                return numeric_detail::Less_128(x, a, y, b);
+            else
+                return numeric_detail::Less_128(y, a, x, b);
+        } else if constexpr (sizeof(Image) == 4) {
+            const Image x = Key::Order(a), y = Key::Order(b);
+            // Key image and address as one 64-bit value: one comparison.
+            const uint32_t flip = D == Direction::Dec ? 0xFFFFFFFFu : 0u;
+            return ((uint64_t(x ^ flip) << 32) | a) < ((uint64_t(y ^ flip) << 32) | b);
+        } else {
+            const Image x = Key::Order(a), y = Key::Order(b);
+            if constexpr (D == Direction::Inc)
+                return (x < y) | ((x == y) & (a < b));
+            else
+                return (y < x) | ((x == y) & (a < b));
+        }
+    }
+    static void Move(Item& destination, const Item& source) { destination = source; }
+};
+
+// ---- the library ---------------------------------------------------------------
+
+template <class Key, Direction D>
+struct Rankel_Numeric {
+    using Set = Numeric_Address_Set<Key, D>;
+    static constexpr uint32_t Slot = Key::Slot;
+    static constexpr unsigned Slot_Shift = unsigned(__builtin_ctz(Slot));
+    static constexpr uint32_t Counters = Key::Counters;
+    static constexpr uint32_t Counter_Bytes = (Counters * 4 + 15) & ~15u;
+    static_assert(Counter_Bytes <= 0x240000, "the counters fit the workspace");
+
+    // The walker form and exact range in this direction's numbering.
+    static constexpr Walk_Form Form = D == Direction::Inc ? Key::Form
+                                      : Key::Form == Walk_Form::Edge_Start ? Walk_Form::Edge_End
+                                      : Key::Form == Walk_Form::Edge_End   ? Walk_Form::Edge_Start
+                                                                           : Key::Form;
+    static constexpr uint32_t Exact_First = D == Direction::Inc ? Key::Exact_First : Counters - 1 - Key::Exact_Last;
+    static constexpr uint32_t Exact_Last = D == Direction::Inc ? Key::Exact_Last : Counters - 1 - Key::Exact_First;
+
+    static uint32_t Counter(uint32_t key) {
+        const uint32_t c = Key::Counter(key);
+        return D == Direction::Inc ? c : Counters - 1 - c;
+    }
+
+    // The checks, in their order; 0 = all passed.
+    static int32_t Checks(uint32_t workspace, uint32_t shape, uint32_t keys, uint32_t out) {
+        using namespace kernel;
+        if (int32_t code = Check_Workspace(workspace)) return code;  // -1, -9, -12
+        if (shape == 0) return Status_Null_Pointer;
+        const uint32_t n = At<Array_Shape>(shape)->count;
+        if (n == 0) return Status_Zero_Count;
+        if (n == 1) return Index_Shortcut(out);
+        if (n > Key::Count_Limit) return Status_Size_Overflow;  // -18
+        if (keys == 0) return Status_Null_Pointer;
+        const uint32_t key_bytes = n * Slot;  // the limit keeps it within 32 bits
+        if (End_Beyond(keys, key_bytes)) return Status_Data_End;
+        Report_Data_Bits(keys);
+        if (keys & (Slot - 1)) return Status_Data_Misaligned;
+        if (out == 0) return Status_Null_Pointer;
+        if (out & 3) return Status_Output_Misaligned;
+        if (End_Beyond(out, 4 * n)) return Status_Output_End;
+        if (Data_Output_Overlap(keys, keys + key_bytes, out, out + 4 * n)) return Status_Data_Output_Overlap;
+        if (Workspace_Overlaps(workspace, keys, keys + key_bytes)) return Status_Workspace_Data_Overlap;
+        if (Workspace_Overlaps(workspace, out, out + 4 * n)) return Status_Workspace_Output_Overlap;
+        return Status_Ok;
+    }
+
+    static int32_t Sort(uint32_t control, uint32_t shape, uint32_t keys, uint32_t out) {
+        if (control == 0) return Status_Null_Pointer;
+        kernel::Frame_Enter(control, kernel::Fp_Save::Before_Checks);
+        const uint32_t workspace = At<Sort_Control>(control)->workspace;
+        if (int32_t checks = Checks(workspace, shape, keys, out)) return kernel::Frame_After_Checks(checks);
+
+        const uint32_t n = At<Array_Shape>(shape)->count;
+        uint32_t* const counter = At<uint32_t>(workspace);
+        kernel::Clear_Counters(workspace, Counter_Bytes);
+        Histogram(counter, keys, n);
+        Prefix_Sums(counter, out);
+        Scatter(counter, keys, n);
+        platform::Reset_Fpu(platform::Sorting_Word);
+        kernel::Bucket_Walk(counter, Counters, out, out + 4 * n, 4, Form, Exact_First, Exact_Last,
+                            [](uint32_t first, uint32_t count) {
+                                Prefetch_Keys(first, count);
+                                kernel::Sort_Address_Bucket<Set>(first, count, 3);
+                            });
+        kernel::Record_Numbers_From_Pointers(At<uint32_t>(out), n, keys, Slot_Shift);
+        return kernel::Frame_Succeed();
+    }
+
+    // A bucket's keys lie anywhere in the key array and the sort's first
+    // comparisons would meet each of them as a cache miss, one after the
+    // other.  Asking for all of them first lets the misses overlap.
+    static void Prefetch_Keys(uint32_t first, uint32_t count) {
+        const uint32_t* item = At<const uint32_t>(first);
+        for (uint32_t k = 0; k < count; ++k) __builtin_prefetch(At<const void>(item[k]));
+    }
+
+    // One count per key in its counter.
+    static void Histogram(uint32_t* counter, uint32_t keys, uint32_t n) {
+        uint32_t key = keys;
+        for (uint32_t i = 0; i < n; ++i, key += Slot) ++counter[Counter(key)];
+    }
+
+    // Counts become bucket starts, in ascending counter order whatever the direction.
+    static void Prefix_Sums(uint32_t* counter, uint32_t out) {
+        uint32_t r = out;
+        for (uint32_t c = 0; c < Counters; ++c) {
+            const uint32_t k = counter[c];
+            counter[c] = r;
+            r += 4 * k;
+        }
+    }
+
+    // Key addresses in input order into their buckets; each counter ends at
+    // its bucket's end.
+    static void Scatter(uint32_t* counter, uint32_t keys, uint32_t n) {
+        uint32_t key = keys;
+        for (uint32_t i = 0; i < n; ++i, key += Slot) {
+            uint32_t& slot = counter[Counter(key)];
+            *At<uint32_t>(slot) = key;
+            slot += 4;
+        }
+    }
+};
+
+}  // namespace permutations
