@@ -8,6 +8,7 @@
 
 #include "support/loader.hpp"
 #include "support/numeric_keys.hpp"
+#include "support/permutation_call.hpp"
 #include "support/sort_call.hpp"
 
 using namespace support;
@@ -37,94 +38,6 @@ std::string Library(bool descending) {
 
 // ---- the check table ------------------------------------------------------------
 
-// Fabricated addresses: the checks compare them and touch no memory.
-constexpr uint32_t Ws = 0x10000000u, Keys = 0x20000010u, Out = 0x30000000u, N = 100;
-
-struct Args {
-    uint32_t ws = Ws;
-    bool shape = true;
-    uint32_t n = N;
-    uint32_t keys = Keys;
-    uint32_t out = Out;
-};
-
-struct Row {
-    std::string what;
-    Args args;
-    int32_t code;
-    bool low_bits_written;
-};
-
-// The table of one member, walked in order: each row passes every earlier
-// check and fails exactly its own.  s = slot size, L = count limit.
-std::vector<Row> Check_Table(uint32_t s, uint32_t L) {
-    auto with = [](auto change) {
-        Args a;
-        change(a);
-        return a;
-    };
-    const uint32_t page = 0x1000;
-    return {
-        {"workspace null", with([](Args& a) { a.ws = 0; }), Status_Null_Pointer, false},
-        {"workspace misaligned", with([](Args& a) { a.ws = Ws + 8; }), Status_Workspace_Misaligned, false},
-        {"workspace end wraps", with([](Args& a) { a.ws = 0xFFD80010u; }), Status_Workspace_End, false},
-        {"shape null", with([](Args& a) { a.shape = false; }), Status_Null_Pointer, false},
-        {"count zero", with([](Args& a) { a.n = 0; }), Status_Zero_Count, false},
-        {"count one, out null", with([](Args& a) { a.n = 1; a.out = 0; }), Status_Null_Pointer, false},
-        {"count above the limit", with([&](Args& a) { a.n = L + 1; }), Status_Size_Overflow, false},
-        {"keys null (the limit itself passes)", with([&](Args& a) { a.n = L; a.keys = 0; }), Status_Null_Pointer, false},
-        {"keys end wraps", with([&](Args& a) { a.keys = 0u - page; a.n = page / s + 1; }), Status_Data_End, false},
-        {"out null (keys ending at 2^32 pass)", with([&](Args& a) { a.keys = 0u - page; a.n = page / s; a.out = 0; }),
-         Status_Null_Pointer, true},
-        {"keys misaligned", with([&](Args& a) { a.keys = Keys + (s == 4 ? 2 : s / 2); }), Status_Data_Misaligned, true},
-        {"out null", with([](Args& a) { a.out = 0; }), Status_Null_Pointer, true},
-        {"out misaligned", with([](Args& a) { a.out = Out + 2; }), Status_Output_Misaligned, true},
-        {"out end wraps", with([](Args& a) { a.out = 0xFFFFFF00u; a.n = 0x41; }), Status_Output_End, true},
-        {"out starts inside keys", with([&](Args& a) { a.out = (Keys + N * s - 1) & ~3u; }), Status_Data_Output_Overlap, true},
-        {"keys start inside out", with([&](Args& a) { a.keys = Out + 4 * N - s; }), Status_Data_Output_Overlap, true},
-        {"workspace overlaps keys", with([&](Args& a) { a.keys = Ws + 0x280000 - s; a.n = 1000; a.out = 0x40000000u; }),
-         Status_Workspace_Data_Overlap, true},
-        {"keys reach into workspace", with([&](Args& a) { a.keys = Ws - 16; a.n = 16 / s + 1; }),
-         Status_Workspace_Data_Overlap, true},
-        {"workspace overlaps out", with([](Args& a) { a.out = Ws + 0x27FFFC; }), Status_Workspace_Output_Overlap, true},
-        // Rows that show what the table accepts: each fails a later check.
-        {"workspace ending at 2^32", with([](Args& a) { a.ws = 0xFFD80000u; a.out = Out + 2; }), Status_Output_Misaligned, true},
-        {"out right after keys", with([&](Args& a) { a.out = Keys + N * s; a.ws = a.out + 4 * N - 16; }),
-         Status_Workspace_Output_Overlap, true},
-        {"workspace right after keys", with([&](Args& a) { a.keys = Ws - 32; a.n = 32 / s; a.out = Ws + 0x100; }),
-         Status_Workspace_Output_Overlap, true},
-        {"out ending at 2^32", with([](Args& a) { a.out = 0u - 4 * N; a.ws = 0xFFD80000u; }),
-         Status_Workspace_Output_Overlap, true},
-    };
-}
-
-int32_t Call(const std::string& library, Sort_Control* control, const Args& a, Array_Shape& shape) {
-    shape.count = a.n;
-    control->workspace = a.ws;
-    return Call_Export(Find_Export(library, library), {Address(control), a.shape ? Address(&shape) : 0u, a.keys, a.out});
-}
-
-// ---- sorting through a library ----------------------------------------------------
-
-template <class Key>
-std::vector<uint32_t> Sort(const std::string& library, const std::vector<Key>& keys, uint32_t tick_flag = 1) {
-    static Workspace ws;
-    Guarded_Array<Key> key_array(keys.size());
-    std::copy(keys.begin(), keys.end(), key_array.begin());
-    Guarded_Array<uint32_t> out(keys.size());
-    Sort_Control control = Fresh_Control(ws.address(), tick_flag);
-    Array_Shape shape{uint32_t(keys.size())};
-    const int32_t code = Call_Export(Find_Export(library, library),
-                                     {Address(&control), Address(&shape), key_array.address(), out.address()});
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(control.status, 0);
-    EXPECT_EQ(control.data_low_bits, key_array.address() & 15);
-    if (tick_flag != 0) EXPECT_EQ(control.ticks, 0u);
-    EXPECT_TRUE(control.cycles_low != 0 || control.cycles_high != 0);
-    EXPECT_EQ(std::memcmp(keys.data(), key_array.begin(), keys.size() * sizeof(Key)), 0) << "keys were changed";
-    return std::vector<uint32_t>(out.begin(), out.end());
-}
-
 // Sorts with both libraries of the key type and holds each against the
 // reference; on a mismatch names the first wrong position.
 template <class Key>
@@ -132,7 +45,7 @@ void Expect_Both_Directions(const std::vector<Key>& keys, const std::string& wha
     for (bool descending : {false, true}) {
         const std::string library = Library<Key>(descending);
         SCOPED_TRACE(library + " " + what + " n=" + std::to_string(keys.size()));
-        const std::vector<uint32_t> got = Sort(library, keys);
+        const std::vector<uint32_t> got = Sort_Permutation(library, keys);
         const std::vector<uint32_t> want = Stable_Order(keys, descending);
         if (got == want) continue;
         size_t k = 0;
@@ -216,22 +129,13 @@ void One_Bucket_Sizes(uint32_t seed) {
 // ---- the tests --------------------------------------------------------------------
 
 TEST(RankelNumeric, CheckTableInOrder) {
-    for (const Member& m : Members) {
-        for (const Row& row : Check_Table(m.slot, m.limit)) {
-            SCOPED_TRACE(std::string(m.name) + ": " + row.what);
-            Sort_Control control = Fresh_Control(0, 0);
-            Array_Shape shape{};
-            const int32_t code = Call(m.name, &control, row.args, shape);
-            Expect_Failure(control, code, row.code);
-            EXPECT_EQ(control.data_low_bits, row.low_bits_written ? (row.args.keys & 15) : Untouched);
-        }
-    }
+    for (const Member& m : Members) Walk_Permutation_Checks(m.name, Permutation_Check_Table(m.slot, m.limit, Status_Size_Overflow));
 }
 
 TEST(RankelNumeric, NullControlStoresNothing) {
     for (const Member& m : Members) {
         Array_Shape shape{5};
-        EXPECT_EQ(Call_Export(Find_Export(m.name, m.name), {0u, Address(&shape), Keys, Out}), Status_Null_Pointer)
+        EXPECT_EQ(Call_Export(Find_Export(m.name, m.name), {0u, Address(&shape), 0x20000010u, Check_Out}), Status_Null_Pointer)
             << m.name;
     }
 }
@@ -258,31 +162,31 @@ TEST(RankelNumeric, CountOneShortcutReadsNothingElse) {
 
 TEST(RankelNumeric, Examples) {
     const std::vector<uint32_t> ascending{1, 3, 0, 2}, descending{0, 2, 1, 3};
-    EXPECT_EQ(Sort("Rankel_Int4_Inc", std::vector<int32_t>{5, 3, 5, 3}), ascending);
-    EXPECT_EQ(Sort("Rankel_Int4_Dec", std::vector<int32_t>{5, 3, 5, 3}), descending);
-    EXPECT_EQ(Sort("Rankel_Uint4_Inc", std::vector<uint32_t>{5, 3, 5, 3}), ascending);
-    EXPECT_EQ(Sort("Rankel_Uint4_Dec", std::vector<uint32_t>{5, 3, 5, 3}), descending);
-    EXPECT_EQ(Sort("Rankel_Int8_Inc", std::vector<int64_t>{5, 3, 5, 3}), ascending);
-    EXPECT_EQ(Sort("Rankel_Int8_Dec", std::vector<int64_t>{5, 3, 5, 3}), descending);
-    EXPECT_EQ(Sort("Rankel_Real4_Inc", std::vector<float>{5, 3, 5, 3}), ascending);
-    EXPECT_EQ(Sort("Rankel_Real4_Dec", std::vector<float>{5, 3, 5, 3}), descending);
-    EXPECT_EQ(Sort("Rankel_Real8_Inc", std::vector<double>{5, 3, 5, 3}), ascending);
-    EXPECT_EQ(Sort("Rankel_Real8_Dec", std::vector<double>{5, 3, 5, 3}), descending);
+    EXPECT_EQ(Sort_Permutation("Rankel_Int4_Inc", std::vector<int32_t>{5, 3, 5, 3}), ascending);
+    EXPECT_EQ(Sort_Permutation("Rankel_Int4_Dec", std::vector<int32_t>{5, 3, 5, 3}), descending);
+    EXPECT_EQ(Sort_Permutation("Rankel_Uint4_Inc", std::vector<uint32_t>{5, 3, 5, 3}), ascending);
+    EXPECT_EQ(Sort_Permutation("Rankel_Uint4_Dec", std::vector<uint32_t>{5, 3, 5, 3}), descending);
+    EXPECT_EQ(Sort_Permutation("Rankel_Int8_Inc", std::vector<int64_t>{5, 3, 5, 3}), ascending);
+    EXPECT_EQ(Sort_Permutation("Rankel_Int8_Dec", std::vector<int64_t>{5, 3, 5, 3}), descending);
+    EXPECT_EQ(Sort_Permutation("Rankel_Real4_Inc", std::vector<float>{5, 3, 5, 3}), ascending);
+    EXPECT_EQ(Sort_Permutation("Rankel_Real4_Dec", std::vector<float>{5, 3, 5, 3}), descending);
+    EXPECT_EQ(Sort_Permutation("Rankel_Real8_Inc", std::vector<double>{5, 3, 5, 3}), ascending);
+    EXPECT_EQ(Sort_Permutation("Rankel_Real8_Dec", std::vector<double>{5, 3, 5, 3}), descending);
     const std::vector<Real10_Slot> r10{Real10_Slot::From(5), Real10_Slot::From(3), Real10_Slot::From(5),
                                        Real10_Slot::From(3)};
-    EXPECT_EQ(Sort("Rankel_Real10_Inc", r10), ascending);
-    EXPECT_EQ(Sort("Rankel_Real10_Dec", r10), descending);
+    EXPECT_EQ(Sort_Permutation("Rankel_Real10_Inc", r10), ascending);
+    EXPECT_EQ(Sort_Permutation("Rankel_Real10_Dec", r10), descending);
 
     // The extremes of Int8, the most negative value alone in its counter.
     const std::vector<int64_t> int8{INT64_MAX, 0, -1, INT64_MIN};
-    EXPECT_EQ(Sort("Rankel_Int8_Inc", int8), (std::vector<uint32_t>{3, 2, 1, 0}));
-    EXPECT_EQ(Sort("Rankel_Int8_Dec", int8), (std::vector<uint32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(Sort_Permutation("Rankel_Int8_Inc", int8), (std::vector<uint32_t>{3, 2, 1, 0}));
+    EXPECT_EQ(Sort_Permutation("Rankel_Int8_Dec", int8), (std::vector<uint32_t>{0, 1, 2, 3}));
 
     // -0 and +0 are equal and keep input order; a denormal shares their
     // bucket and sorts by value.
     const std::vector<double> zeros{0.0, -0.0, 4.9e-324, -4.9e-324, -0.0, 0.0};
-    EXPECT_EQ(Sort("Rankel_Real8_Inc", zeros), (std::vector<uint32_t>{3, 0, 1, 4, 5, 2}));
-    EXPECT_EQ(Sort("Rankel_Real8_Dec", zeros), (std::vector<uint32_t>{2, 0, 1, 4, 5, 3}));
+    EXPECT_EQ(Sort_Permutation("Rankel_Real8_Inc", zeros), (std::vector<uint32_t>{3, 0, 1, 4, 5, 2}));
+    EXPECT_EQ(Sort_Permutation("Rankel_Real8_Dec", zeros), (std::vector<uint32_t>{2, 0, 1, 4, 5, 3}));
 }
 
 TEST(RankelNumeric, NansOrderAtTheEndsOfTheirSign) {
@@ -290,12 +194,12 @@ TEST(RankelNumeric, NansOrderAtTheEndsOfTheirSign) {
     // then NaNs without it; no NaN lost, duplicated or trapping.
     const double inf = __builtin_inf();
     const std::vector<double> keys{1.0, __builtin_nan(""), -inf, -__builtin_nan(""), inf, -1.0, __builtin_nans("")};
-    EXPECT_EQ(Sort("Rankel_Real8_Inc", keys), Stable_Order(keys, false));
-    EXPECT_EQ(Sort("Rankel_Real8_Inc", keys).front(), 3u);
-    EXPECT_EQ(Sort("Rankel_Real8_Dec", keys).back(), 3u);
+    EXPECT_EQ(Sort_Permutation("Rankel_Real8_Inc", keys), Stable_Order(keys, false));
+    EXPECT_EQ(Sort_Permutation("Rankel_Real8_Inc", keys).front(), 3u);
+    EXPECT_EQ(Sort_Permutation("Rankel_Real8_Dec", keys).back(), 3u);
     const std::vector<float> fkeys{1.0f, __builtin_nanf(""), -float(inf), -__builtin_nanf(""), float(inf)};
-    EXPECT_EQ(Sort("Rankel_Real4_Inc", fkeys), (std::vector<uint32_t>{3, 2, 0, 4, 1}));
-    EXPECT_EQ(Sort("Rankel_Real4_Dec", fkeys), (std::vector<uint32_t>{1, 4, 0, 2, 3}));
+    EXPECT_EQ(Sort_Permutation("Rankel_Real4_Inc", fkeys), (std::vector<uint32_t>{3, 2, 0, 4, 1}));
+    EXPECT_EQ(Sort_Permutation("Rankel_Real4_Dec", fkeys), (std::vector<uint32_t>{1, 4, 0, 2, 3}));
     // Real10 unnormals, pseudo-infinities and pseudo-NaNs order like NaNs,
     // wherever their exponent lies.
     const std::vector<Real10_Slot> r10{
@@ -307,8 +211,8 @@ TEST(RankelNumeric, NansOrderAtTheEndsOfTheirSign) {
         Real10_Slot::Raw(0xFFFF, 0xC000000000000000ull),  // negative quiet NaN
         Real10_Slot::Raw(0x7FFF, 0x8000000000000000ull),  // +infinity
     };
-    EXPECT_EQ(Sort("Rankel_Real10_Inc", r10), (std::vector<uint32_t>{2, 5, 4, 0, 6, 1, 3}));
-    EXPECT_EQ(Sort("Rankel_Real10_Dec", r10), (std::vector<uint32_t>{3, 1, 6, 0, 4, 5, 2}));
+    EXPECT_EQ(Sort_Permutation("Rankel_Real10_Inc", r10), (std::vector<uint32_t>{2, 5, 4, 0, 6, 1, 3}));
+    EXPECT_EQ(Sort_Permutation("Rankel_Real10_Dec", r10), (std::vector<uint32_t>{3, 1, 6, 0, 4, 5, 2}));
 }
 
 TEST(RankelNumeric, Real10PaddingIsIgnored) {
@@ -395,7 +299,7 @@ TEST(RankelNumeric, WorkspaceBeyondTheCountersUntouched) {
 
 TEST(RankelNumeric, TicksMeasuredWhenAsked) {
     std::vector<double> keys = Generate<double>(Shape::Uniform, 5000, 51);
-    const std::vector<uint32_t> got = Sort("Rankel_Real8_Inc", keys, 0);
+    const std::vector<uint32_t> got = Sort_Permutation("Rankel_Real8_Inc", keys, 0);
     EXPECT_EQ(got, Stable_Order(keys, false));
 }
 
