@@ -3,6 +3,7 @@
 #pragma once
 #include "kernel/direction.hpp"
 #include "kernel/frame.hpp"
+#include "permutations/permutation_checks.hpp"
 
 namespace permutations {
 
@@ -14,32 +15,11 @@ struct Rankel_Byte {
     static constexpr uint32_t Count_Limit = 0x3FFFFFFF;
     static constexpr uint32_t Counter_Bytes = 256 * 4;
 
-    // The checks, in their order; 0 = all passed.
-    static int32_t Checks(uint32_t workspace, uint32_t shape, uint32_t keys, uint32_t out) {
-        using namespace kernel;
-        if (int32_t code = Check_Workspace(workspace)) return code;                      // -1, -9, -12
-        if (shape == 0) return Status_Null_Pointer;
-        const uint32_t n = At<Array_Shape>(shape)->count;
-        if (n == 0) return Status_Zero_Count;
-        if (n == 1) return Index_Shortcut(out);
-        if (n > Count_Limit) return Status_Count_Limit;
-        if (keys == 0) return Status_Null_Pointer;
-        if (End_Beyond(keys, n)) return Status_Data_End;
-        Report_Data_Bits(keys);
-        if (out == 0) return Status_Null_Pointer;
-        if (out & 3) return Status_Output_Misaligned;
-        if (End_Beyond(out, 4 * n)) return Status_Output_End;
-        if (Data_Output_Overlap(keys, keys + n, out, out + 4 * n)) return Status_Data_Output_Overlap;
-        if (Workspace_Overlaps(workspace, keys, keys + n)) return Status_Workspace_Data_Overlap;
-        if (Workspace_Overlaps(workspace, out, out + 4 * n)) return Status_Workspace_Output_Overlap;
-        return Status_Ok;
-    }
-
     static int32_t Sort(uint32_t control, uint32_t shape, uint32_t keys, uint32_t out) {
         if (control == 0) return Status_Null_Pointer;
         kernel::Frame_Enter(control, kernel::Fp_Save::Never);
         const uint32_t workspace = At<Sort_Control>(control)->workspace;
-        if (int32_t checks = Checks(workspace, shape, keys, out)) return kernel::Frame_After_Checks(checks);
+        if (int32_t checks = Permutation_Checks<1, Count_Limit, Status_Count_Limit>(workspace, shape, keys, out)) return kernel::Frame_After_Checks(checks);
 
         const uint32_t n = At<Array_Shape>(shape)->count;
         const uint8_t* key = At<const uint8_t>(keys);

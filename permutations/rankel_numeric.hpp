@@ -18,6 +18,7 @@
 #include "kernel/final_pass.hpp"
 #include "kernel/frame.hpp"
 #include "kernel/numeric_order.hpp"
+#include "permutations/permutation_checks.hpp"
 
 namespace permutations {
 
@@ -305,34 +306,11 @@ struct Rankel_Numeric {
         return D == Direction::Inc ? c : Counters - 1 - c;
     }
 
-    // The checks, in their order; 0 = all passed.
-    static int32_t Checks(uint32_t workspace, uint32_t shape, uint32_t keys, uint32_t out) {
-        using namespace kernel;
-        if (int32_t code = Check_Workspace(workspace)) return code;  // -1, -9, -12
-        if (shape == 0) return Status_Null_Pointer;
-        const uint32_t n = At<Array_Shape>(shape)->count;
-        if (n == 0) return Status_Zero_Count;
-        if (n == 1) return Index_Shortcut(out);
-        if (n > Key::Count_Limit) return Status_Size_Overflow;  // -18
-        if (keys == 0) return Status_Null_Pointer;
-        const uint32_t key_bytes = n * Slot;  // the limit keeps it within 32 bits
-        if (End_Beyond(keys, key_bytes)) return Status_Data_End;
-        Report_Data_Bits(keys);
-        if (keys & (Slot - 1)) return Status_Data_Misaligned;
-        if (out == 0) return Status_Null_Pointer;
-        if (out & 3) return Status_Output_Misaligned;
-        if (End_Beyond(out, 4 * n)) return Status_Output_End;
-        if (Data_Output_Overlap(keys, keys + key_bytes, out, out + 4 * n)) return Status_Data_Output_Overlap;
-        if (Workspace_Overlaps(workspace, keys, keys + key_bytes)) return Status_Workspace_Data_Overlap;
-        if (Workspace_Overlaps(workspace, out, out + 4 * n)) return Status_Workspace_Output_Overlap;
-        return Status_Ok;
-    }
-
     static int32_t Sort(uint32_t control, uint32_t shape, uint32_t keys, uint32_t out) {
         if (control == 0) return Status_Null_Pointer;
         kernel::Frame_Enter(control, kernel::Fp_Save::Before_Checks);
         const uint32_t workspace = At<Sort_Control>(control)->workspace;
-        if (int32_t checks = Checks(workspace, shape, keys, out)) return kernel::Frame_After_Checks(checks);
+        if (int32_t checks = Permutation_Checks<Slot, Key::Count_Limit, Status_Size_Overflow>(workspace, shape, keys, out)) return kernel::Frame_After_Checks(checks);
 
         const uint32_t n = At<Array_Shape>(shape)->count;
         uint32_t* const counter = At<uint32_t>(workspace);
