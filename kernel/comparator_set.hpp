@@ -35,6 +35,17 @@ constexpr bool Is_Total_Order() {
         return false;
 }
 
+// A set may declare `static constexpr bool Branch_Free_Leaves = true` when its
+// items are plain values, copied whole, with a comparison cheap enough that
+// the smallest Run_Table leaves do best as fixed networks of compare-exchanges.
+template <class Set>
+constexpr bool Has_Branch_Free_Leaves() {
+    if constexpr (requires { Set::Branch_Free_Leaves; })
+        return Set::Branch_Free_Leaves;
+    else
+        return false;
+}
+
 // The set of a family that sorts item addresses (record, row and key
 // addresses, string pointers, the items of the callback sorts).  The family
 // writes only Keys::Compare_Keys (negative, zero, positive on the keys alone,

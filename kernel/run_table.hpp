@@ -76,8 +76,39 @@ struct Run_Table {
         Set::Move(d[1], keep ? e1 : e0);
     }
 
+    // Sets whose items are plain values with a cheap order may ask for
+    // leaves without branches: sorting networks of compare-exchanges, each a
+    // comparison and two selects (conditional moves), so random input costs
+    // no mispredictions.  Every exchange moves both items or neither, so the
+    // leaves stay permutations of their input.
+    static constexpr bool Network_Leaves = Has_Branch_Free_Leaves<Set>();
+
+    // Puts the earlier of a and b into a and the other into b (by the set's
+    // own Compare_Exchange when it has one, e.g. SSE2 min/max).
+    static inline void Compare_Exchange(Item& a, Item& b) {
+        if constexpr (requires { Set::Compare_Exchange(a, b); }) {
+            Set::Compare_Exchange(a, b);
+            return;
+        }
+        const bool swap = Set::Before(b, a);
+        const Item lo = swap ? b : a;
+        const Item hi = swap ? a : b;
+        a = lo;
+        b = hi;
+    }
+
     // Orders the last two, then places the first before, between or after them.
     static inline void Run_Sort_3(const Item* s, Item* d) {
+        if constexpr (Network_Leaves) {
+            Item e0 = s[0], e1 = s[1], e2 = s[2];
+            Compare_Exchange(e1, e2);
+            Compare_Exchange(e0, e2);
+            Compare_Exchange(e0, e1);
+            Set::Move(d[0], e0);
+            Set::Move(d[1], e1);
+            Set::Move(d[2], e2);
+            return;
+        }
         const Item e0 = s[0], e1 = s[1], e2 = s[2];
         const bool swap = Set::Before(e2, e1);
         const Item lo = swap ? e2 : e1, hi = swap ? e1 : e2;
@@ -99,6 +130,19 @@ struct Run_Table {
     // Orders the two pairs, compares their first items, then places the rest
     // with one or two more comparisons (four or five in all).
     static inline void Run_Sort_4(const Item* s, Item* d) {
+        if constexpr (Network_Leaves) {
+            Item e0 = s[0], e1 = s[1], e2 = s[2], e3 = s[3];
+            Compare_Exchange(e0, e1);
+            Compare_Exchange(e2, e3);
+            Compare_Exchange(e0, e2);
+            Compare_Exchange(e1, e3);
+            Compare_Exchange(e1, e2);
+            Set::Move(d[0], e0);
+            Set::Move(d[1], e1);
+            Set::Move(d[2], e2);
+            Set::Move(d[3], e3);
+            return;
+        }
         const Item e0 = s[0], e1 = s[1], e2 = s[2], e3 = s[3];
         const bool swap_1 = Set::Before(e1, e0);
         const bool swap_2 = Set::Before(e3, e2);

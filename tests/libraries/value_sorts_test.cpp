@@ -1,0 +1,538 @@
+// The numeric value sorts: Plainsort_<T>_<Dir> (out of place, bucket pass in
+// the workspace) and Homesort_<T>_<Dir> (in place, cut-off from a factor),
+// T = Int4, Uint4, Int8, Real4, Real8, Real10.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/loader.hpp"
+#include "support/numeric_keys.hpp"
+#include "support/sort_call.hpp"
+
+using namespace support;
+using namespace support::numeric_keys;
+
+namespace {
+
+const char* const Key_Names[] = {"Int4", "Uint4", "Int8", "Real4", "Real8", "Real10"};
+const uint32_t Key_Sizes[] = {4, 4, 8, 4, 8, 16};
+
+std::string Library(const char* operation, const char* key, bool descending) {
+    return std::string(operation) + "_" + key + (descending ? "_Dec" : "_Inc");
+}
+
+// ---- calls ------------------------------------------------------------------
+
+struct Plain_Result {
+    int32_t code;
+    Sort_Control control;
+};
+
+// Sorts keys out of place with guarded arrays and checks the success frame.
+template <class Key>
+std::vector<Key> Plainsort(const std::string& library, const std::vector<Key>& keys, uint32_t tick_flag = 1) {
+    Workspace ws;
+    Guarded_Array<Key> source(keys.size());
+    std::copy(keys.begin(), keys.end(), source.begin());
+    Guarded_Array<Key> destination(keys.size());
+    Sort_Control control = Fresh_Control(ws.address(), tick_flag);
+    Array_Shape shape{uint32_t(keys.size())};
+    const int32_t code = Call_Export(Find_Export(library, library),
+                                     {Address(&control), Address(&shape), source.address(), destination.address()});
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(control.status, 0);
+    EXPECT_EQ(control.data_low_bits, source.address() & 15);
+    if (tick_flag != 0) EXPECT_EQ(control.ticks, 0u);
+    EXPECT_TRUE(control.cycles_low != 0 || control.cycles_high != 0);
+    EXPECT_EQ(std::memcmp(source.begin(), keys.data(), keys.size() * sizeof(Key)), 0) << "source was changed";
+    return std::vector<Key>(destination.begin(), destination.end());
+}
+
+template <class Key>
+std::vector<Key> Homesort(const std::string& library, const std::vector<Key>& keys, double factor = 1.0) {
+    Guarded_Array<Key> data(keys.size());
+    std::copy(keys.begin(), keys.end(), data.begin());
+    Sort_Control control = Fresh_Control(0x12345670u, 1);
+    Array_Shape shape{uint32_t(keys.size())};
+    const int32_t code = Call_Export(Find_Export(library, library),
+                                     {Address(&factor), Address(&control), Address(&shape), data.address()});
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(control.status, 0);
+    EXPECT_EQ(control.workspace, 0x12345670u);
+    if (keys.size() > 1) {
+        EXPECT_EQ(control.data_low_bits, data.address() & 15);
+        EXPECT_TRUE(control.cycles_low != 0 || control.cycles_high != 0);
+    }
+    EXPECT_EQ(control.ticks, 0u);
+    return std::vector<Key>(data.begin(), data.end());
+}
+
+// The output must be the input's keys in order: equal position by position to
+// a reference sort of the same keys, compared by the total order (floats by
+// value, Real10 by bytes 0-9).
+template <class Key>
+void Expect_Sorted(const std::vector<Key>& keys, const std::vector<Key>& out, bool descending,
+                   const std::string& what) {
+    std::vector<Key> expected = keys;
+    if (descending)
+        std::sort(expected.begin(), expected.end(), [](const Key& a, const Key& b) { return Less(b, a); });
+    else
+        std::sort(expected.begin(), expected.end(), [](const Key& a, const Key& b) { return Less(a, b); });
+    ASSERT_EQ(out.size(), expected.size()) << what;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (!Equivalent(out[i], expected[i])) {
+            ADD_FAILURE() << what << ": position " << i << " holds " << Describe(out[i]) << ", expected "
+                          << Describe(expected[i]);
+            return;
+        }
+    }
+}
+
+template <class Key>
+void Sort_Both_Ways(const std::vector<Key>& keys, const std::string& what, bool plain = true, bool home = true,
+                    double factor = 1.0) {
+    const char* name = Key_Info<Key>::Name;
+    for (bool descending : {false, true}) {
+        if (plain) {
+            const std::string library = Library("Plainsort", name, descending);
+            Expect_Sorted(keys, Plainsort(library, keys), descending, library + " " + what);
+        }
+        if (home) {
+            const std::string library = Library("Homesort", name, descending);
+            Expect_Sorted(keys, Homesort(library, keys, factor), descending, library + " " + what);
+        }
+    }
+}
+
+// Runs a test body for each of the six key types.
+template <class Body>
+void For_Each_Key_Type(Body body) {
+    body(int32_t{});
+    body(uint32_t{});
+    body(int64_t{});
+    body(float{});
+    body(double{});
+    body(Real10_Slot{});
+}
+
+// ---- check tables -------------------------------------------------------------
+
+// Fabricated addresses: the checks compare them and touch no memory.
+constexpr uint32_t Ws = 0x10000000u, Src = 0x20000000u, Dst = 0x30000000u, N = 100;
+
+struct Plain_Args {
+    uint32_t ws = Ws;
+    bool shape = true;
+    uint32_t n = N;
+    uint32_t source = Src;
+    uint32_t destination = Dst;
+};
+
+struct Plain_Row {
+    const char* what;
+    void (*change)(Plain_Args&, uint32_t size);
+    int32_t code;
+    bool low_bits_written;
+};
+
+uint32_t Limit(uint32_t size) { return 0xFFFFFFFFu / size; }
+
+const Plain_Row Plain_Check_Table[] = {
+    {"workspace null", [](Plain_Args& a, uint32_t) { a.ws = 0; }, Status_Null_Pointer, false},
+    {"workspace misaligned", [](Plain_Args& a, uint32_t) { a.ws = Ws + 8; }, Status_Workspace_Misaligned, false},
+    {"workspace end wraps", [](Plain_Args& a, uint32_t) { a.ws = 0xFFD80010u; }, Status_Workspace_End, false},
+    {"shape null", [](Plain_Args& a, uint32_t) { a.shape = false; }, Status_Null_Pointer, false},
+    {"count zero", [](Plain_Args& a, uint32_t) { a.n = 0; }, Status_Zero_Count, false},
+    {"count above the limit", [](Plain_Args& a, uint32_t s) { a.n = Limit(s) + 1; }, Status_Size_Overflow, false},
+    {"source null (largest count passes)", [](Plain_Args& a, uint32_t s) { a.n = Limit(s); a.source = 0; },
+     Status_Null_Pointer, false},
+    {"source end wraps", [](Plain_Args& a, uint32_t s) { a.source = 0u - 0x100 * s; a.n = 0x101; },
+     Status_Data_End, false},
+    {"source misaligned", [](Plain_Args& a, uint32_t s) { a.source = Src + (s == 4 ? 2 : 4); },
+     Status_Data_Misaligned, true},
+    {"destination null (source ending at 2^32 passes)",
+     [](Plain_Args& a, uint32_t s) { a.source = 0u - 0x100 * s; a.n = 0x100; a.destination = 0; },
+     Status_Null_Pointer, true},
+    {"destination misaligned", [](Plain_Args& a, uint32_t s) { a.destination = Dst + (s == 4 ? 2 : 4); },
+     Status_Output_Misaligned, true},
+    {"destination end wraps", [](Plain_Args& a, uint32_t s) { a.destination = 0u - 0x40 * s; a.n = 0x41; },
+     Status_Output_End, true},
+    {"destination is the source", [](Plain_Args& a, uint32_t) { a.destination = Src; },
+     Status_Data_Output_Overlap, true},
+    {"destination starts on the source's last element",
+     [](Plain_Args& a, uint32_t s) { a.destination = Src + (N - 1) * s; }, Status_Data_Output_Overlap, true},
+    {"source starts on the destination's last element",
+     [](Plain_Args& a, uint32_t s) { a.source = Dst + (N - 1) * s; }, Status_Data_Output_Overlap, true},
+    {"workspace overlaps the source",
+     [](Plain_Args& a, uint32_t s) { a.source = Ws + 0x280000 - s; a.n = 1000; a.destination = 0x40000000u; },
+     Status_Workspace_Data_Overlap, true},
+    {"source reaches into the workspace", [](Plain_Args& a, uint32_t s) { a.source = Ws - 16; a.n = 16 / s + 1; },
+     Status_Workspace_Data_Overlap, true},
+    {"workspace overlaps the destination", [](Plain_Args& a, uint32_t) { a.destination = Ws + 0x27FFF0; },
+     Status_Workspace_Output_Overlap, true},
+    {"destination reaches into the workspace",
+     [](Plain_Args& a, uint32_t s) { a.destination = Ws - 16; a.n = 16 / s + 1; }, Status_Workspace_Output_Overlap,
+     true},
+};
+
+// Rows that get past a check to fail a later one: what the table accepts.
+const Plain_Row Plain_Accepted_Edges[] = {
+    {"workspace ending at 2^32", [](Plain_Args& a, uint32_t) { a.ws = 0xFFD80000u; a.destination = Dst + 2; },
+     Status_Output_Misaligned, true},
+    {"destination ending at 2^32",
+     [](Plain_Args& a, uint32_t s) { a.destination = 0u - 0x40 * s; a.n = 0x40; a.source = a.destination - 16 * s; },
+     Status_Data_Output_Overlap, true},
+};
+
+void Walk_Plain(const std::string& library, uint32_t size, const Plain_Row* rows, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const Plain_Row& row = rows[i];
+        SCOPED_TRACE(library + ": " + row.what);
+        Plain_Args a;
+        row.change(a, size);
+        Sort_Control control = Fresh_Control(a.ws, 0);
+        Array_Shape shape{a.n};
+        const int32_t code = Call_Export(Find_Export(library, library),
+                                         {Address(&control), a.shape ? Address(&shape) : 0u, a.source, a.destination});
+        Expect_Failure(control, code, row.code);
+        EXPECT_EQ(control.data_low_bits, row.low_bits_written ? (a.source & 15) : Untouched);
+    }
+}
+
+// Homesort: the factor is a real double (it is read once the other checks
+// pass); the data address is fabricated.
+struct Home_Args {
+    bool factor = true;
+    double factor_value = 1.0;
+    bool shape = true;
+    uint32_t n = N;
+    uint32_t data = Src;
+};
+
+struct Home_Row {
+    const char* what;
+    void (*change)(Home_Args&, uint32_t size);
+    int32_t code;
+    bool low_bits_written;
+};
+
+const Home_Row Home_Check_Table[] = {
+    {"shape null", [](Home_Args& a, uint32_t) { a.shape = false; }, Status_Null_Pointer, false},
+    {"count zero", [](Home_Args& a, uint32_t) { a.n = 0; }, Status_Zero_Count, false},
+    {"count above the limit", [](Home_Args& a, uint32_t s) { a.n = Limit(s) + 1; }, Status_Size_Overflow, false},
+    {"data null (largest count passes)", [](Home_Args& a, uint32_t s) { a.n = Limit(s); a.data = 0; },
+     Status_Null_Pointer, false},
+    {"data end wraps", [](Home_Args& a, uint32_t s) { a.data = 0u - 0x100 * s; a.n = 0x101; }, Status_Data_End, false},
+    {"data misaligned", [](Home_Args& a, uint32_t s) { a.data = Src + (s == 4 ? 2 : 4); }, Status_Data_Misaligned,
+     true},
+    {"factor address null (data ending at 2^32 passes)",
+     [](Home_Args& a, uint32_t s) { a.data = 0u - 0x100 * s; a.n = 0x100; a.factor = false; }, Status_Null_Pointer,
+     true},
+    {"factor NaN", [](Home_Args& a, uint32_t) { a.factor_value = std::numeric_limits<double>::quiet_NaN(); },
+     Status_Factor_Not_Finite, true},
+    {"factor +infinity", [](Home_Args& a, uint32_t) { a.factor_value = std::numeric_limits<double>::infinity(); },
+     Status_Factor_Not_Finite, true},
+    {"factor -infinity", [](Home_Args& a, uint32_t) { a.factor_value = -std::numeric_limits<double>::infinity(); },
+     Status_Factor_Not_Finite, true},
+    {"factor NaN with sign and payload", [](Home_Args& a, uint32_t) {
+         const uint64_t bits = 0xFFF0000000000001ull;
+         std::memcpy(&a.factor_value, &bits, 8);
+     }, Status_Factor_Not_Finite, true},
+};
+
+void Walk_Home(const std::string& library, uint32_t size) {
+    for (const Home_Row& row : Home_Check_Table) {
+        SCOPED_TRACE(library + ": " + row.what);
+        Home_Args a;
+        row.change(a, size);
+        Sort_Control control = Fresh_Control(Ws, 0);
+        Array_Shape shape{a.n};
+        const int32_t code =
+            Call_Export(Find_Export(library, library),
+                        {a.factor ? Address(&a.factor_value) : 0u, Address(&control), a.shape ? Address(&shape) : 0u,
+                         a.data});
+        Expect_Failure(control, code, row.code);
+        EXPECT_EQ(control.data_low_bits, row.low_bits_written ? (a.data & 15) : Untouched);
+    }
+}
+
+}  // namespace
+
+TEST(ValueSorts, CheckTablesInOrder) {
+    for (int k = 0; k < 6; ++k) {
+        for (bool descending : {false, true}) {
+            const std::string plain = Library("Plainsort", Key_Names[k], descending);
+            Walk_Plain(plain, Key_Sizes[k], Plain_Check_Table, std::size(Plain_Check_Table));
+            Walk_Plain(plain, Key_Sizes[k], Plain_Accepted_Edges, std::size(Plain_Accepted_Edges));
+            Walk_Home(Library("Homesort", Key_Names[k], descending), Key_Sizes[k]);
+        }
+    }
+}
+
+TEST(ValueSorts, NullControlStoresNothing) {
+    for (int k = 0; k < 6; ++k) {
+        for (bool descending : {false, true}) {
+            Array_Shape shape{5};
+            double factor = 1.0;
+            const std::string plain = Library("Plainsort", Key_Names[k], descending);
+            const std::string home = Library("Homesort", Key_Names[k], descending);
+            EXPECT_EQ(Call_Export(Find_Export(plain, plain), {0u, Address(&shape), Src, Dst}), Status_Null_Pointer);
+            EXPECT_EQ(Call_Export(Find_Export(home, home), {Address(&factor), 0u, Address(&shape), Src}),
+                      Status_Null_Pointer);
+        }
+    }
+}
+
+// Homesort with one element returns at once: neither the data nor the factor
+// is read, field 0x0C keeps what the caller had.
+TEST(ValueSorts, HomesortCountOneShortcut) {
+    for (int k = 0; k < 6; ++k) {
+        for (bool descending : {false, true}) {
+            const std::string home = Library("Homesort", Key_Names[k], descending);
+            Sort_Control control = Fresh_Control(0, 0);
+            Array_Shape shape{1};
+            const int32_t code = Call_Export(Find_Export(home, home), {0u, Address(&control), Address(&shape), 0u});
+            EXPECT_EQ(code, 0) << home;
+            EXPECT_EQ(control.status, 0);
+            EXPECT_EQ(control.cycles_low, 0u);
+            EXPECT_EQ(control.cycles_high, 0u);
+            EXPECT_EQ(control.ticks, 0u);
+            EXPECT_EQ(control.data_low_bits, Untouched);
+        }
+    }
+}
+
+// Plainsort has no shortcut: one element is copied and the call is timed.
+TEST(ValueSorts, PlainsortSingleElementIsCopied) {
+    For_Each_Key_Type([](auto key) {
+        using Key = decltype(key);
+        const std::vector<Key> edges = Edge_Values<Key>();
+        for (size_t i = 0; i < edges.size(); i += 9) Sort_Both_Ways(std::vector<Key>{edges[i]}, "one element", true, false);
+    });
+}
+
+// Every library against a reference sort, on every input shape, at sizes
+// around the small-run limit and the cut-offs.
+TEST(ValueSorts, MatchReferenceOnAllShapes) {
+    For_Each_Key_Type([](auto key) {
+        using Key = decltype(key);
+        uint32_t seed = 1;
+        for (Shape shape : All_Shapes) {
+            for (size_t n : {2u, 3u, 4u, 5u, 9u, 33u, 64u, 65u, 66u, 200u, 1025u, 5000u, 40000u}) {
+                Sort_Both_Ways(Generate<Key>(shape, n, seed++), std::string(Shape_Name(shape)) + " n=" + std::to_string(n));
+            }
+        }
+    });
+}
+
+// Every small size straight through Run_Table (in place) and through small
+// buckets (out of place).
+TEST(ValueSorts, EverySmallRunLength) {
+    For_Each_Key_Type([](auto key) {
+        using Key = decltype(key);
+        for (size_t n = 2; n <= 130; ++n)
+            Sort_Both_Ways(Generate<Key>(n % 3 ? Shape::Uniform : Shape::Edges, n, uint32_t(n)),
+                           "n=" + std::to_string(n));
+    });
+    // Ranges of up to 1024 items reach Run_Table from the quicksort of a
+    // large bucket, whose cut-off is its size / 16 up to 1023.
+    std::mt19937 random(7);
+    for (uint32_t k : {1040u, 2000u, 5000u, 16384u, 16400u}) {
+        std::vector<int32_t> k4(k);
+        std::vector<Real10_Slot> k10(k);
+        for (auto& v : k4) v = int32_t((1u << 30) + (random() & 0x7FFFF));  // one slot
+        for (auto& v : k10) v = Real10_Slot::Raw(0x3FFF, 0x8000000000000000ull | (uint64_t(random()) << 20));
+        Sort_Both_Ways(k4, "one bucket k=" + std::to_string(k), true, false);
+        Sort_Both_Ways(k10, "one bucket k=" + std::to_string(k), true, false);
+    }
+}
+
+// Edge values: the ends of the exact ranges, the octave edges, the extremes,
+// zeros, denormals, the float window ends, infinities and NaNs (which sort by
+// the total order and never trap), repeated and shuffled.
+TEST(ValueSorts, EdgeValuesAndNaNs) {
+    For_Each_Key_Type([](auto key) {
+        using Key = decltype(key);
+        const std::vector<Key> edges = Edge_Values<Key>();
+        std::mt19937 random(3);
+        for (size_t n : {edges.size(), size_t(300), size_t(3000), size_t(70000)}) {
+            std::vector<Key> keys(n);
+            for (size_t i = 0; i < n; ++i) keys[i] = edges[i % edges.size()];
+            std::shuffle(keys.begin(), keys.end(), random);
+            Sort_Both_Ways(keys, "edges n=" + std::to_string(n));
+        }
+    });
+}
+
+TEST(ValueSorts, IntegerBucketEdges) {
+    std::vector<int64_t> values = {0, 1, -1, 4094, -4094, 4095, -4095, 4096, -4096, 4097, -4097, 8191, 8192, -8192,
+                                   INT64_MIN, INT64_MIN + 1, INT64_MAX, INT64_MAX - 1, INT32_MIN, INT32_MAX};
+    for (int p = 12; p < 63; ++p) {
+        for (int64_t d : {-1, 0, 1}) {
+            values.push_back((int64_t(1) << p) + d);
+            values.push_back(-((int64_t(1) << p) + d));
+        }
+    }
+    std::mt19937 random(11);
+    std::vector<int64_t> keys8;
+    std::vector<int32_t> keys4;
+    std::vector<uint32_t> keys_u;
+    for (int r = 0; r < 5; ++r) {
+        for (int64_t v : values) {
+            keys8.push_back(v);
+            keys4.push_back(int32_t(v));
+            keys_u.push_back(uint32_t(v));
+        }
+    }
+    keys_u.push_back(0xFFFFFFFFu);
+    keys_u.push_back(0);
+    std::shuffle(keys8.begin(), keys8.end(), random);
+    std::shuffle(keys4.begin(), keys4.end(), random);
+    std::shuffle(keys_u.begin(), keys_u.end(), random);
+    Sort_Both_Ways(keys8, "Int8 edges");
+    Sort_Both_Ways(keys4, "Int4 edges");
+    Sort_Both_Ways(keys_u, "Uint4 edges");
+}
+
+// Keys all inside the single-value slots: the scatter alone orders them.
+TEST(ValueSorts, ExactRangeAlone) {
+    std::mt19937 random(5);
+    std::vector<int32_t> k4;
+    std::vector<int64_t> k8;
+    std::vector<uint32_t> ku;
+    for (int v = -4095; v <= 4095; ++v) {
+        k4.push_back(v), k4.push_back(v);
+        k8.push_back(v);
+    }
+    for (uint32_t v = 0; v <= 4095; ++v) ku.push_back(v), ku.push_back(4095 - v);
+    std::shuffle(k4.begin(), k4.end(), random);
+    std::shuffle(k8.begin(), k8.end(), random);
+    std::shuffle(ku.begin(), ku.end(), random);
+    Sort_Both_Ways(k4, "Int4 -4095..4095");
+    Sort_Both_Ways(k8, "Int8 -4095..4095");
+    Sort_Both_Ways(ku, "Uint4 0..4095");
+    // The exact range with a few keys on either side of it.
+    k4.push_back(4096), k4.push_back(-4096), k4.push_back(1 << 20), k4.push_back(-(1 << 20)), k4.push_back(4096);
+    ku.push_back(4096), ku.push_back(4097), ku.push_back(4096), ku.push_back(1u << 31);
+    std::shuffle(k4.begin(), k4.end(), random);
+    std::shuffle(ku.begin(), ku.end(), random);
+    Sort_Both_Ways(k4, "Int4 exact range and neighbours", true, false);
+    Sort_Both_Ways(ku, "Uint4 exact range and neighbours", true, false);
+}
+
+// One bucket of 262,144 keys sorts with the cut-off 1023, one of 262,145 with
+// 64: both must come out right.
+TEST(ValueSorts, LargestBuckets) {
+    std::mt19937 random(9);
+    for (uint32_t n : {262144u, 262145u}) {
+        std::vector<int32_t> keys(n);
+        // One slot of the octave 2^30 covers 2^19 values.
+        for (auto& k : keys) k = int32_t((1u << 30) + (random() & 0x7FFFF));
+        Sort_Both_Ways(keys, "one bucket n=" + std::to_string(n), true, false);
+    }
+    std::vector<double> doubles(262145);
+    for (auto& d : doubles) d = 1.0 + double(random() & 0xFFFF) * 0x1p-30;  // one float slot
+    Sort_Both_Ways(doubles, "one Real8 bucket", true, false);
+}
+
+TEST(ValueSorts, LargeInputs) {
+    for (Shape shape : {Shape::Uniform, Shape::Sorted, Shape::Reversed, Shape::All_Equal, Shape::Few_Distinct}) {
+        const std::string what = std::string(Shape_Name(shape)) + " n=1000000";
+        Sort_Both_Ways(Generate<int32_t>(shape, 1000000, 21), what, true, true, 2.0);
+    }
+    Sort_Both_Ways(Generate<double>(Shape::Normal, 300000, 22), "normal n=300000", true, true, 2.0);
+    Sort_Both_Ways(Generate<Real10_Slot>(Shape::Random_Bits, 200000, 23), "random bits n=200000", true, true, 2.0);
+}
+
+// Float arrays without NaNs and denormals compare natively (Homesort checks
+// the whole array first; Plainsort buckets inside the float window always
+// qualify): zeros of both signs, infinities and the extreme normals must
+// still sort by value, and one NaN or denormal anywhere, the last element
+// included, must send the whole array back to the total order.
+template <class Real>
+void Native_Compare_Cases() {
+    using Limits = std::numeric_limits<Real>;
+    const Real specials[] = {Real(0), -Real(0), Limits::infinity(), -Limits::infinity(), Limits::min(),
+                             -Limits::min(), Limits::max(), -Limits::max(), Real(1), Real(-1)};
+    std::mt19937 random(61);
+    for (size_t n : {100u, 5000u, 100000u}) {
+        std::vector<Real> keys = Generate<Real>(Shape::Uniform, n, uint32_t(n));
+        for (size_t i = 0; i < n; i += 3) keys[i] = specials[random() % 10];
+        Sort_Both_Ways(keys, "native, specials n=" + std::to_string(n));
+        for (Real odd : {Limits::quiet_NaN(), -Limits::quiet_NaN(), Limits::denorm_min(), -Limits::denorm_min()}) {
+            keys.back() = odd;
+            Sort_Both_Ways(keys, "one NaN or denormal last, n=" + std::to_string(n), false, true);
+        }
+    }
+}
+
+TEST(ValueSorts, NativeFloatCompares) {
+    Native_Compare_Cases<float>();
+    Native_Compare_Cases<double>();
+}
+
+// The factor is clamped, not refused, when finite: each value below must
+// give a correct sort (the cut-off itself only shows in speed), around the
+// count where factor 2 lifts the cut-off from 63 to 64.
+TEST(ValueSorts, FactorValues) {
+    for (double factor : {0.0, -0.0, -5.0, 1e300, 2.0, 0.5, 1e-310}) {
+        for (uint32_t n : {2u, 64u, 65u, 32005u, 32006u}) {
+            std::vector<int32_t> keys = Generate<int32_t>(Shape::Uniform, n, n);
+            for (bool descending : {false, true}) {
+                const std::string library = Library("Homesort", "Int4", descending);
+                Expect_Sorted(keys, Homesort(library, keys, factor), descending,
+                              library + " factor " + std::to_string(factor) + " n=" + std::to_string(n));
+            }
+        }
+    }
+}
+
+// Source and destination may touch; so may the workspace and the arrays.
+TEST(ValueSorts, TouchingRangesAreAccepted) {
+    std::vector<int64_t> keys = Generate<int64_t>(Shape::Uniform, 1000, 31);
+    const uint32_t bytes = uint32_t(keys.size() * 8);
+    for (bool descending : {false, true}) {
+        const std::string library = Library("Plainsort", "Int8", descending);
+        // workspace | source | destination, back to back.
+        Guarded_Block block(SORTLIB_WORKSPACE_BYTES + 2 * bytes);
+        uint8_t* ws = block.data();
+        ASSERT_EQ(block.address() & 15, 0u);
+        int64_t* source = reinterpret_cast<int64_t*>(ws + SORTLIB_WORKSPACE_BYTES);
+        int64_t* destination = source + keys.size();
+        std::copy(keys.begin(), keys.end(), source);
+        Sort_Control control = Fresh_Control(block.address(), 1);
+        Array_Shape shape{uint32_t(keys.size())};
+        EXPECT_EQ(Call_Export(Find_Export(library, library),
+                              {Address(&control), Address(&shape), Address(source), Address(destination)}),
+                  0);
+        Expect_Sorted(keys, std::vector<int64_t>(destination, destination + keys.size()), descending, library);
+    }
+}
+
+// Real10: bytes 0-9 carry the value; the sort reads nothing of bytes 10-15.
+TEST(ValueSorts, Real10PaddingIgnored) {
+    std::vector<Real10_Slot> keys = Generate<Real10_Slot>(Shape::Few_Distinct, 5000, 41);
+    std::mt19937 random(41);
+    for (auto& k : keys)
+        for (auto& p : k.padding) p = uint8_t(random());
+    Sort_Both_Ways(keys, "random padding");
+}
+
+TEST(ValueSorts, TicksMeasuredWhenAsked) {
+    std::vector<float> keys = Generate<float>(Shape::Uniform, 5000, 51);
+    Workspace ws;
+    Guarded_Array<float> source(keys.size()), destination(keys.size());
+    std::copy(keys.begin(), keys.end(), source.begin());
+    Sort_Control control = Fresh_Control(ws.address(), 0);
+    Array_Shape shape{uint32_t(keys.size())};
+    EXPECT_EQ(Call_Export(Find_Export("Plainsort_Real4_Inc", "Plainsort_Real4_Inc"),
+                          {Address(&control), Address(&shape), source.address(), destination.address()}),
+              0);
+    EXPECT_LE(control.ticks, 2u);
+}

@@ -1,0 +1,84 @@
+// Homesort: sorts an array of keys where it lies, the whole array as one
+// Value_Quicksort range, with a cut-off derived once per call from the count
+// and the caller's factor.  No workspace and no extra pass.
+#pragma once
+#include <stdint.h>
+
+#include "kernel/frame.hpp"
+#include "kernel/run_cutoff.hpp"
+#include "value_sorts/value_quicksort.hpp"
+#include "value_sorts/value_set.hpp"
+
+namespace value_sorts {
+
+using kernel::At;
+
+template <class Key, Direction D>
+struct Homesort {
+    using Set = Value_Set<Key, D>;
+    using Item = typename Set::Item;
+    static constexpr uint32_t Size = sizeof(Item);
+
+    // The factor scales the cube root of the count into the cut-off: at most
+    // 2, and the cut-off stays within 63..1023.
+    static constexpr double Factor_Max = 2.0;
+    static constexpr int32_t Cutoff_Max = 1023;
+
+    static uint32_t Factor_High_Word(uint32_t factor) {
+        uint32_t high;
+        __builtin_memcpy(&high, At<const uint8_t>(factor) + 4, 4);
+        return high;
+    }
+
+    // The checks, in their order; 0 = all passed.
+    static int32_t Checks(uint32_t factor, uint32_t shape, uint32_t data) {
+        using namespace kernel;
+        if (shape == 0) return Status_Null_Pointer;
+        const uint32_t n = At<Array_Shape>(shape)->count;
+        if (n == 0) return Status_Zero_Count;
+        if (n == 1) return Shortcut_Taken;                                  // nothing else read
+        if (n > Key::Limit) return Status_Size_Overflow;                    // -18
+        if (data == 0) return Status_Null_Pointer;
+        if (End_Beyond(data, n * Size)) return Status_Data_End;
+        Report_Data_Bits(data);
+        if (data & (Size - 1)) return Status_Data_Misaligned;
+        // A null factor address is refused rather than read.
+        if (factor == 0) return Status_Null_Pointer;
+        if ((Factor_High_Word(factor) & 0x7FF00000u) == 0x7FF00000u) return Status_Factor_Not_Finite;  // -31
+        return Status_Ok;
+    }
+
+    // One read-only pass: whether no key is a NaN or a denormal, so that the
+    // whole array may compare natively (a pass costs a few percent of the sort).
+    static bool All_Native_Safe(const Item* keys, uint32_t n) {
+        bool safe = true;
+        for (uint32_t i = 0; i < n; ++i) safe &= Key::Native_Safe(keys[i]);
+        return safe;
+    }
+
+    static int32_t Sort(uint32_t factor, uint32_t control, uint32_t shape, uint32_t data) {
+        if (control == 0) return Status_Null_Pointer;
+        kernel::Frame_Enter(control, kernel::Fp_Save::After_Checks);
+        if (int32_t checks = Checks(factor, shape, data)) return kernel::Frame_After_Checks(checks);
+
+        kernel::Save_Fp();
+        platform::Reset_Fpu(platform::Sorting_Word);
+        const uint32_t n = At<Array_Shape>(shape)->count;
+        double x;
+        __builtin_memcpy(&x, At<const uint8_t>(factor), 8);
+        const int32_t t = kernel::Run_Cutoff_Factor(n, x, Factor_Max, Cutoff_Max, platform::Sorting_Word);
+        if constexpr (requires { typename Key::Native; }) {
+            if (All_Native_Safe(At<const Item>(data), n)) {
+                using Native = typename Native_Set<Key, D>::Item;
+                Native* first = At<Native>(data);
+                Value_Quicksort<Native_Set<Key, D>>::Sort(first, first + (n - 1), uint32_t(t));
+                return kernel::Frame_Succeed();
+            }
+        }
+        Item* first = At<Item>(data);
+        Value_Quicksort<Set>::Sort(first, first + (n - 1), uint32_t(t));
+        return kernel::Frame_Succeed();
+    }
+};
+
+}  // namespace value_sorts
