@@ -38,23 +38,7 @@ TEST(RankelByte, NullControlStoresNothing) {
 }
 
 TEST(RankelByte, CountOneShortcutReadsNothingElse) {
-    for (const char* library : Libraries) {
-        // Keys null and the workspace range covering out: neither is examined.
-        Workspace ws;
-        Guarded_Array<uint32_t> out(1);
-        out[0] = 77;
-        Sort_Control control = Fresh_Control(ws.address(), 0);
-        Array_Shape shape{1};
-        const int32_t code =
-            Call_Export(Find_Export(library, library), {Address(&control), Address(&shape), 0u, out.address()});
-        EXPECT_EQ(code, 0);
-        EXPECT_EQ(out[0], 0u);
-        EXPECT_EQ(control.status, 0);
-        EXPECT_EQ(control.cycles_low, 0u);
-        EXPECT_EQ(control.cycles_high, 0u);
-        EXPECT_EQ(control.ticks, 0u);
-        EXPECT_EQ(control.data_low_bits, Untouched);
-    }
+    for (const char* library : Libraries) Expect_Permutation_Shortcut(library);
 }
 
 TEST(RankelByte, Examples) {

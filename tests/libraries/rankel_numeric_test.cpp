@@ -141,23 +141,7 @@ TEST(RankelNumeric, NullControlStoresNothing) {
 }
 
 TEST(RankelNumeric, CountOneShortcutReadsNothingElse) {
-    for (const Member& m : Members) {
-        SCOPED_TRACE(m.name);
-        // Keys null and the workspace covering out: neither is examined.
-        Guarded_Array<uint32_t> out(1);
-        out[0] = 77;
-        Sort_Control control = Fresh_Control(out.address() & ~15u, 0);
-        Array_Shape shape{1};
-        const int32_t code =
-            Call_Export(Find_Export(m.name, m.name), {Address(&control), Address(&shape), 0u, out.address()});
-        EXPECT_EQ(code, 0);
-        EXPECT_EQ(out[0], 0u);
-        EXPECT_EQ(control.status, 0);
-        EXPECT_EQ(control.cycles_low, 0u);
-        EXPECT_EQ(control.cycles_high, 0u);
-        EXPECT_EQ(control.ticks, 0u);
-        EXPECT_EQ(control.data_low_bits, Untouched);
-    }
+    for (const Member& m : Members) Expect_Permutation_Shortcut(m.name);
 }
 
 TEST(RankelNumeric, Examples) {

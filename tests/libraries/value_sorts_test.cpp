@@ -298,12 +298,8 @@ TEST(ValueSorts, HomesortCountOneShortcut) {
             Sort_Control control = Fresh_Control(0, 0);
             Array_Shape shape{1};
             const int32_t code = Call_Export(Find_Export(home, home), {0u, Address(&control), Address(&shape), 0u});
-            EXPECT_EQ(code, 0) << home;
-            EXPECT_EQ(control.status, 0);
-            EXPECT_EQ(control.cycles_low, 0u);
-            EXPECT_EQ(control.cycles_high, 0u);
-            EXPECT_EQ(control.ticks, 0u);
-            EXPECT_EQ(control.data_low_bits, Untouched);
+            SCOPED_TRACE(home);
+            Expect_Shortcut(control, code);
         }
     }
 }

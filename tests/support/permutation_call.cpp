@@ -53,6 +53,18 @@ std::vector<Permutation_Row> Permutation_Check_Table(uint32_t s, uint32_t L, int
     return rows;
 }
 
+void Expect_Permutation_Shortcut(const std::string& library) {
+    SCOPED_TRACE(library);
+    Guarded_Array<uint32_t> out(1);
+    out[0] = 77;
+    Sort_Control control = Fresh_Control(out.address() & ~15u, 0);
+    Array_Shape shape{1};
+    const int32_t code =
+        Call_Export(Find_Export(library, library), {Address(&control), Address(&shape), 0u, out.address()});
+    EXPECT_EQ(out[0], 0u);
+    Expect_Shortcut(control, code);
+}
+
 void Walk_Permutation_Checks(const std::string& library, const std::vector<Permutation_Row>& rows) {
     for (const Permutation_Row& row : rows) {
         SCOPED_TRACE(library + ": " + row.what);

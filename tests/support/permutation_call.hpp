@@ -43,6 +43,10 @@ std::vector<Permutation_Row> Permutation_Check_Table(uint32_t s, uint32_t L, int
 // Calls library with each row and checks the code, the timing fields and field 0x0C.
 void Walk_Permutation_Checks(const std::string& library, const std::vector<Permutation_Row>& rows);
 
+// The count-1 shortcut of a permutation builder: element 0 goes into out,
+// and neither the keys (null) nor the workspace (covering out) is examined.
+void Expect_Permutation_Shortcut(const std::string& library);
+
 // Sorts keys with a permutation builder, keys and out against guard pages,
 // and checks the frame fields of a successful call.
 template <class Key>

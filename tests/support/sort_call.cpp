@@ -12,4 +12,9 @@ void Expect_Failure(const Sort_Control& control, int32_t returned, int32_t code)
     EXPECT_EQ(control.ticks, 0u);
 }
 
+void Expect_Shortcut(const Sort_Control& control, int32_t returned) {
+    Expect_Failure(control, returned, Status_Ok);
+    EXPECT_EQ(control.data_low_bits, Untouched);
+}
+
 }  // namespace support

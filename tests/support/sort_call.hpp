@@ -30,6 +30,10 @@ public:
 // Expectations shared by every failed call after the control record check.
 void Expect_Failure(const Sort_Control& control, int32_t returned, int32_t code);
 
+// Expectations of the count-1 shortcut: status 0 and zero timing fields,
+// field 0x0C left as the caller had it.
+void Expect_Shortcut(const Sort_Control& control, int32_t returned);
+
 // One row of a check table: the arguments of the call and what it returns.
 // low_bits: the expected field 0x0C, or Untouched when the row fails before
 // the data pointer has passed its end check.
