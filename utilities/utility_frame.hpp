@@ -7,12 +7,12 @@
 #include <stdint.h>
 
 #include "include/sortlib.h"
+#include "kernel/frame.hpp"
 #include "platform/platform.hpp"
 
 namespace utilities {
 
-template <class T>
-inline T* At(uint32_t address) { return reinterpret_cast<T*>(uintptr_t(address)); }
+using kernel::At;
 
 // Library-wide state: the save area of the caller's floating-point state
 // while a call that uses the unit runs.
