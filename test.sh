@@ -7,6 +7,9 @@ cd "$(dirname "$0")"
 jobs=$(nproc)
 ninja -C build/linux32 -j "$jobs"
 ninja -C build/win32 -j "$jobs"
+# The Linux libraries and their tests once more under AddressSanitizer and UBSan.
+cmake -S . -B build/sanitized -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORTLIB_SANITIZE=ON >/dev/null
+ninja -C build/sanitized -j "$jobs" library_tests
 
 logs="$PWD/build/test-logs"
 rm -rf "$logs"
@@ -25,6 +28,8 @@ run exports tests/check_exports.sh build/win32/libraries build/linux32/libraries
 # Linux build: kernel units and the libraries through the loader.
 if [ -x build/linux32/tests/kernel_tests ]; then run kernel-linux32 build/linux32/tests/kernel_tests --gtest_brief=1; fi
 run libraries-linux32 build/linux32/libraries/library_tests --gtest_brief=1
+export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+run libraries-linux32-sanitized build/sanitized/libraries/library_tests --gtest_brief=1
 
 # Windows build: the same library tests in one wine process.
 export WINEPREFIX="$PWD/build/wineprefix" WINEARCH=win32 WINEDEBUG=-all
