@@ -32,7 +32,7 @@ struct Row {
     uint32_t n;
     double ours;
     std::vector<double> peers;
-    bool agrees;  // our result equals the reference permutation
+    bool agrees;  // our result equals the reference result
 };
 
 struct Table {

@@ -82,12 +82,12 @@ uint32_t Workspace_Address() {
 
 void Table::Add(const Row& row) {
     if (rows.empty()) {
-        printf("\n%-8s %-10s %-9s %9s %10s", "suite", "key", "input", "n", "ours ms");
+        printf("\n%-9s %-10s %-9s %9s %10s", "suite", "key", "input", "n", "ours ms");
         for (const std::string& name : peer_names) printf(" %13s", name.c_str());
         printf("\n");
     }
     rows.push_back(row);
-    printf("%-8s %-10s %-9s %9u %10.3f", row.suite.c_str(), row.key.c_str(), row.distribution.c_str(), row.n,
+    printf("%-9s %-10s %-9s %9u %10.3f", row.suite.c_str(), row.key.c_str(), row.distribution.c_str(), row.n,
            row.ours * 1e3);
     for (double p : row.peers) {
         if (p > 0)

@@ -1,170 +1,212 @@
-// Timing of the numeric value sorts against peers on the same data:
-// Plainsort_<T>_Inc (out of place, loaded from the .so by name) against
-// std::sort, boost pdqsort and boost spreadsort on a copy of the data;
-// Homesort_<T>_Inc against in-place std::sort and pdqsort.  Prints peer time
-// divided by our time (above 1: ours is faster).
+// The numeric value sorts against library sorts of the same keys.
 //
-// Entry: Run_Value_Bench(library_directory, full).  Built alone with
-// -DVALUE_BENCH_MAIN: value_bench <library directory> [--full]; without
-// --full, 10^7 keys are timed for the uniform shape only.
-#include <dlfcn.h>
-#include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-
-#include <algorithm>
+// Suite "plainsort": Plainsort_<key>_Inc (and _Dec with --dec) writes the
+// sorted keys to a destination; its peers copy the keys into one and sort
+// the copy there (the copy is part of every peer time):
+//   std::sort    std::sort
+//   pdqsort      boost::sort::pdqsort
+//   spreadsort   boost::sort::spreadsort (integer_sort for integers,
+//                float_sort for Real4 and Real8; none for Real10)
+//
+// Suite "homesort": Homesort_<key>_Inc (and _Dec with --dec) sorts in place
+// with cut-off factor 1.0 against in-place std::sort and pdqsort; the input
+// is copied back, untimed, before every run.
+//
+// Every row is checked against std::sort of the same keys: sorted, and equal
+// value for value (Real10: bytes 0-9 of each slot).
 #include <boost/sort/pdqsort/pdqsort.hpp>
 #include <boost/sort/spreadsort/float_sort.hpp>
 #include <boost/sort/spreadsort/integer_sort.hpp>
-#include <chrono>
-#include <random>
-#include <string>
-#include <vector>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <type_traits>
+
+#include "bench.hpp"
+#include "bench_keys.hpp"
 #include "include/sortlib.h"
 
 namespace {
 
-typedef int32_t(__attribute__((stdcall)) * Export4)(uint32_t, uint32_t, uint32_t, uint32_t);
+using Plain_Export = int32_t(__attribute__((stdcall)) *)(Sort_Control*, const Array_Shape*, const void*, void*);
+using Home_Export = int32_t(__attribute__((stdcall)) *)(const double*, Sort_Control*, const Array_Shape*, void*);
 
-Export4 Load(const std::string& dir, const std::string& name) {
-    const std::string path = dir + "/" + name + ".so";
-    void* handle = dlopen(path.c_str(), RTLD_NOW);
-    if (!handle) {
-        fprintf(stderr, "cannot load %s\n", path.c_str());
-        exit(1);
+using bench::Distribution;
+using bench::Generate;
+using bench::Info;
+using bench::Name;
+using bench::Real10;
+using bench::Value;
+
+// The cut-off factor the homesort rows pass.
+constexpr double Home_Factor = 1.0;
+
+// The order of a row as a comparator: the standard ones for arithmetic keys
+// (the peers' preferred form), a value comparison for Real10 slots.
+template <class Key, bool Descending>
+struct Order {
+    using Type = std::conditional_t<Descending, std::greater<Key>, std::less<Key>>;
+};
+template <bool Descending>
+struct Order<Real10, Descending> {
+    struct Type {
+        bool operator()(const Real10& a, const Real10& b) const { return Descending ? b.v < a.v : a.v < b.v; }
+    };
+};
+
+template <class Key, bool Descending>
+void Spreadsort(std::vector<Key>& keys) {
+    static_assert(!std::is_same_v<Key, Real10>, "no spreadsort of Real10");
+    // Descending: the ascending sort of the reversed range.
+    if constexpr (Info<Key>::Floating) {
+        if constexpr (Descending)
+            boost::sort::spreadsort::float_sort(keys.rbegin(), keys.rend());
+        else
+            boost::sort::spreadsort::float_sort(keys.begin(), keys.end());
+    } else {
+        if constexpr (Descending)
+            boost::sort::spreadsort::integer_sort(keys.rbegin(), keys.rend());
+        else
+            boost::sort::spreadsort::integer_sort(keys.begin(), keys.end());
     }
-    return reinterpret_cast<Export4>(dlsym(handle, name.c_str()));
 }
 
-uint32_t A(const void* p) { return uint32_t(uintptr_t(p)); }
-
-double Now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-enum class Shape { Uniform, Sorted, Reversed, Distinct16, Normal };
-const char* Shape_Name(Shape s) {
-    switch (s) {
-        case Shape::Uniform: return "uniform";
-        case Shape::Sorted: return "sorted";
-        case Shape::Reversed: return "reversed";
-        case Shape::Distinct16: return "16-distinct";
-        case Shape::Normal: return "normal";
+// Whether `result` is sorted and holds the reference's values in order.
+template <class Key, bool Descending>
+bool Agrees(const std::vector<Key>& result, const std::vector<Key>& reference) {
+    if (!std::is_sorted(result.begin(), result.end(), typename Order<Key, Descending>::Type{})) return false;
+    if constexpr (std::is_same_v<Key, Real10>) {
+        for (size_t i = 0; i < result.size(); ++i)
+            if (std::memcmp(&result[i], &reference[i], 10) != 0) return false;
+        return true;
+    } else {
+        return result == reference;
     }
-    return "?";
 }
 
-template <class T>
-T Uniform(std::mt19937_64& r) {
-    if constexpr (std::is_floating_point_v<T>)
-        return T(double(r() >> 11) * 0x1p-53 * 2e6 - 1e6);
-    else
-        return T(r());
-}
+template <class Key, bool Descending>
+void Plain_Key(const bench::Options& options, bench::Table& table) {
+    using Less = typename Order<Key, Descending>::Type;
+    const std::string name = std::string(Info<Key>::Name) + (Descending ? "_Dec" : "_Inc");
+    const std::string library = "Plainsort_" + name;
+    for (Distribution d : bench::Distributions<Key>()) {
+        if (!options.Selected("plainsort " + name + " " + Name(d))) continue;
+        const Plain_Export ours = reinterpret_cast<Plain_Export>(bench::Find_Export(library, library));
+        if (ours == nullptr) return;
+        for (uint32_t n : options.sizes) {
+            const std::vector<Key> keys = Generate<Key>(d, n);
+            const int reps = options.Repetitions(n);
+            std::vector<Key> reference = keys;
+            std::sort(reference.begin(), reference.end(), Less{});
 
-template <class T>
-std::vector<T> Make(Shape shape, size_t n, uint32_t seed) {
-    std::mt19937_64 r(seed);
-    std::vector<T> v(n);
-    if (shape == Shape::Normal) {
-        std::normal_distribution<double> g(0.0, 1.0);
-        for (auto& x : v) x = T(g(r));
-        return v;
-    }
-    std::vector<T> pool(16);
-    for (auto& p : pool) p = Uniform<T>(r);
-    for (auto& x : v) x = shape == Shape::Distinct16 ? pool[r() % 16] : Uniform<T>(r);
-    if (shape == Shape::Sorted) std::sort(v.begin(), v.end());
-    if (shape == Shape::Reversed) std::sort(v.begin(), v.end(), [](T a, T b) { return b < a; });
-    return v;
-}
+            std::vector<Key> out(n);
+            Sort_Control control{};
+            const Array_Shape shape{n};
+            bool ok = true;
+            const double t_ours = bench::Best_Time(reps, [] {}, [&] {
+                control = Sort_Control{bench::Workspace_Address(), 1, 0, 0, 0, 0, 0};
+                ok &= ours(&control, &shape, keys.data(), out.data()) == 0;
+            });
+            const bool agrees = ok && Agrees<Key, Descending>(out, reference);
+            if (options.ours_only) {
+                table.Add(bench::Row{"plainsort", name, Name(d), n, t_ours, {0, 0, 0}, agrees});
+                continue;
+            }
 
-// Best of a few repetitions of one sort of a fresh copy, in seconds per call.
-template <class T, class F>
-double Time(const std::vector<T>& keys, F sort) {
-    const size_t n = keys.size();
-    const int reps = n <= 1000 ? 200 : n <= 100000 ? 10 : 3;
-    std::vector<T> work(n), out(n);
-    double best = 1e30;
-    for (int i = 0; i < reps; ++i) {
-        work = keys;
-        const double t0 = Now();
-        sort(work, out);
-        const double t = Now() - t0;
-        best = std::min(best, t);
-    }
-    return best;
-}
-
-template <class T>
-void Bench_Type(const std::string& dir, const char* type, bool full, void* ws) {
-    const Export4 plain = Load(dir, std::string("Plainsort_") + type + "_Inc");
-    const Export4 home = Load(dir, std::string("Homesort_") + type + "_Inc");
-    std::vector<Shape> shapes = {Shape::Uniform, Shape::Sorted, Shape::Reversed, Shape::Distinct16};
-    if (std::is_floating_point_v<T>) shapes.push_back(Shape::Normal);
-    for (Shape shape : shapes) {
-        for (size_t n : {size_t(1000), size_t(10000), size_t(100000), size_t(1000000), size_t(10000000)}) {
-            if (n == 10000000 && !full && shape != Shape::Uniform) continue;
-            const std::vector<T> keys = Make<T>(shape, n, uint32_t(n));
-            Sort_Control control{A(ws), 1, 0, 0, 0, 0, 0};
-            Array_Shape array{uint32_t(n)};
-            double factor = 1.0;
-            const double ours_plain = Time(keys, [&](std::vector<T>& w, std::vector<T>& o) {
-                plain(A(&control), A(&array), A(w.data()), A(o.data()));
+            std::vector<Key> work(n);
+            const double t_std = bench::Best_Time(reps, [] {}, [&] {
+                std::copy(keys.begin(), keys.end(), work.begin());
+                std::sort(work.begin(), work.end(), Less{});
             });
-            const double ours_home = Time(keys, [&](std::vector<T>& w, std::vector<T>&) {
-                home(A(&factor), A(&control), A(&array), A(w.data()));
+            const double t_pdq = bench::Best_Time(reps, [] {}, [&] {
+                std::copy(keys.begin(), keys.end(), work.begin());
+                boost::sort::pdqsort(work.begin(), work.end(), Less{});
             });
-            // Out-of-place peers: copy, then sort the copy.
-            const double std_plain = Time(keys, [](std::vector<T>& w, std::vector<T>& o) {
-                std::copy(w.begin(), w.end(), o.begin());
-                std::sort(o.begin(), o.end());
-            });
-            const double pdq_plain = Time(keys, [](std::vector<T>& w, std::vector<T>& o) {
-                std::copy(w.begin(), w.end(), o.begin());
-                boost::sort::pdqsort(o.begin(), o.end());
-            });
-            const double spread_plain = Time(keys, [](std::vector<T>& w, std::vector<T>& o) {
-                std::copy(w.begin(), w.end(), o.begin());
-                if constexpr (std::is_floating_point_v<T>)
-                    boost::sort::spreadsort::float_sort(o.begin(), o.end());
-                else
-                    boost::sort::spreadsort::integer_sort(o.begin(), o.end());
-            });
-            const double std_home = Time(keys, [](std::vector<T>& w, std::vector<T>&) { std::sort(w.begin(), w.end()); });
-            const double pdq_home =
-                Time(keys, [](std::vector<T>& w, std::vector<T>&) { boost::sort::pdqsort(w.begin(), w.end()); });
-            printf("%-6s %-12s %9zu | Plainsort %9.3f ms  std %5.2f  pdq %5.2f  spread %5.2f | "
-                   "Homesort %9.3f ms  std %5.2f  pdq %5.2f\n",
-                   type, Shape_Name(shape), n, ours_plain * 1e3, std_plain / ours_plain, pdq_plain / ours_plain,
-                   spread_plain / ours_plain, ours_home * 1e3, std_home / ours_home, pdq_home / ours_home);
-            fflush(stdout);
+            double t_spread = 0;  // not measured
+            if constexpr (!std::is_same_v<Key, Real10>) {
+                t_spread = bench::Best_Time(reps, [] {}, [&] {
+                    std::copy(keys.begin(), keys.end(), work.begin());
+                    Spreadsort<Key, Descending>(work);
+                });
+            }
+            table.Add(bench::Row{"plainsort", name, Name(d), n, t_ours, {t_std, t_pdq, t_spread}, agrees});
         }
     }
 }
 
+template <class Key, bool Descending>
+void Home_Key(const bench::Options& options, bench::Table& table) {
+    using Less = typename Order<Key, Descending>::Type;
+    const std::string name = std::string(Info<Key>::Name) + (Descending ? "_Dec" : "_Inc");
+    const std::string library = "Homesort_" + name;
+    for (Distribution d : bench::Distributions<Key>()) {
+        if (!options.Selected("homesort " + name + " " + Name(d))) continue;
+        const Home_Export ours = reinterpret_cast<Home_Export>(bench::Find_Export(library, library));
+        if (ours == nullptr) return;
+        for (uint32_t n : options.sizes) {
+            const std::vector<Key> keys = Generate<Key>(d, n);
+            const int reps = options.Repetitions(n);
+            std::vector<Key> reference = keys;
+            std::sort(reference.begin(), reference.end(), Less{});
+
+            std::vector<Key> work(n);
+            const auto refill = [&] { std::copy(keys.begin(), keys.end(), work.begin()); };
+            Sort_Control control{};
+            const Array_Shape shape{n};
+            const double factor = Home_Factor;
+            bool ok = true;
+            const double t_ours = bench::Best_Time(reps, refill, [&] {
+                control = Sort_Control{bench::Workspace_Address(), 1, 0, 0, 0, 0, 0};
+                ok &= ours(&factor, &control, &shape, work.data()) == 0;
+            });
+            const bool agrees = ok && Agrees<Key, Descending>(work, reference);
+            if (options.ours_only) {
+                table.Add(bench::Row{"homesort", name, Name(d), n, t_ours, {0, 0}, agrees});
+                continue;
+            }
+
+            const double t_std = bench::Best_Time(reps, refill, [&] { std::sort(work.begin(), work.end(), Less{}); });
+            const double t_pdq =
+                bench::Best_Time(reps, refill, [&] { boost::sort::pdqsort(work.begin(), work.end(), Less{}); });
+            table.Add(bench::Row{"homesort", name, Name(d), n, t_ours, {t_std, t_pdq}, agrees});
+        }
+    }
+}
+
+template <class Key>
+void Plain_Both(const bench::Options& options, bench::Table& table) {
+    Plain_Key<Key, false>(options, table);
+    if (options.descending) Plain_Key<Key, true>(options, table);
+}
+
+template <class Key>
+void Home_Both(const bench::Options& options, bench::Table& table) {
+    Home_Key<Key, false>(options, table);
+    if (options.descending) Home_Key<Key, true>(options, table);
+}
+
+void Plainsort_Suite(const bench::Options& options, bench::Table& table) {
+    table.peer_names = {"std::sort", "pdqsort", "spreadsort"};
+    Plain_Both<int32_t>(options, table);
+    Plain_Both<uint32_t>(options, table);
+    Plain_Both<int64_t>(options, table);
+    Plain_Both<float>(options, table);
+    Plain_Both<double>(options, table);
+    Plain_Both<Real10>(options, table);
+}
+
+void Homesort_Suite(const bench::Options& options, bench::Table& table) {
+    table.peer_names = {"std::sort", "pdqsort"};
+    Home_Both<int32_t>(options, table);
+    Home_Both<uint32_t>(options, table);
+    Home_Both<int64_t>(options, table);
+    Home_Both<float>(options, table);
+    Home_Both<double>(options, table);
+    Home_Both<Real10>(options, table);
+}
+
 }  // namespace
 
-int Run_Value_Bench(const std::string& dir, bool full) {
-    void* ws = aligned_alloc(16, SORTLIB_WORKSPACE_BYTES);
-    printf("peer time / our time (above 1: ours faster)\n");
-    Bench_Type<int32_t>(dir, "Int4", full, ws);
-    Bench_Type<uint32_t>(dir, "Uint4", full, ws);
-    Bench_Type<int64_t>(dir, "Int8", full, ws);
-    Bench_Type<float>(dir, "Real4", full, ws);
-    Bench_Type<double>(dir, "Real8", full, ws);
-    free(ws);
-    return 0;
-}
-
-#ifdef VALUE_BENCH_MAIN
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        fprintf(stderr, "usage: value_bench <library directory> [--full]\n");
-        return 2;
-    }
-    return Run_Value_Bench(argv[1], argc > 2 && strcmp(argv[2], "--full") == 0);
-}
-#endif
+BENCH_SUITE("plainsort", Plainsort_Suite);
+BENCH_SUITE("homesort", Homesort_Suite);
