@@ -46,6 +46,21 @@ constexpr bool Has_Branch_Free_Leaves() {
         return false;
 }
 
+// A set of address items may also let the kernel hold keys in registers:
+//
+//   using Loaded = ...;                       a key as loaded from its address
+//   static Loaded Load(uint32_t item);
+//   static bool Loaded_Before(const Loaded& x, uint32_t a, const Loaded& y, uint32_t b);
+//
+// Loaded_Before(Load(a), a, Load(b), b) must equal Before(a, b).  The merge
+// then keeps the current key of each run loaded and reads every key once.
+template <class Set>
+constexpr bool Has_Loaded_Keys() {
+    return requires(const typename Set::Item& a) {
+        Set::Loaded_Before(Set::Load(a), a, Set::Load(a), a);
+    };
+}
+
 // The set of a family that sorts item addresses (record, row and key
 // addresses, string pointers, the items of the callback sorts).  The family
 // writes only Keys::Compare_Keys (negative, zero, positive on the keys alone,

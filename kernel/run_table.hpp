@@ -188,7 +188,26 @@ struct Run_Table {
         const Item* p2 = out + a;
         const Item* const e2 = out + a + b;
         Item* o = out;
-        if constexpr (Is_Total_Order<Set>()) {
+        if constexpr (Has_Loaded_Keys<Set>()) {
+            // Address items: the current key of each run stays loaded, so
+            // every key is read once per merge; only the run that supplied
+            // the written item loads its next key.
+            Item x = *p1, y = *p2;
+            auto kx = Set::Load(x), ky = Set::Load(y);
+            for (;;) {
+                if (Set::Loaded_Before(ky, y, kx, x)) {
+                    Set::Move(*o++, y);
+                    if (++p2 == e2) return Copy_Rest(p1, e1, o);
+                    y = *p2;
+                    ky = Set::Load(y);
+                } else {
+                    Set::Move(*o++, x);
+                    if (++p1 == e1) return;
+                    x = *p1;
+                    kx = Set::Load(x);
+                }
+            }
+        } else if constexpr (Is_Total_Order<Set>()) {
             // Two different items are never equal: take whichever comes first,
             // selecting the source instead of branching on the comparison.
             for (;;) {

@@ -139,6 +139,12 @@ inline T Load(uint32_t address) {
     return v;
 }
 
+// The bits of a key seen as the float, double or x87 extended value they
+// encode; may alias the integer words the other paths read.
+typedef float Real4_Native __attribute__((may_alias));
+typedef double Real8_Native __attribute__((may_alias));
+typedef long double Real10_Native __attribute__((may_alias));
+
 }  // namespace numeric_detail
 
 // ---- the six key types -------------------------------------------------------
@@ -185,6 +191,9 @@ struct Real4_Key {
         return numeric_detail::Float_Counter(int32_t((bits & 0x7FFFFFFFu) >> 13), 1 * 1024, bits >> 31);
     }
     static Image Order(uint32_t key) { return numeric_detail::Real4_Image(*At<const uint32_t>(key)); }
+    // A key of a counter inside the normal band: exponent 1 .. 254.
+    using Native = numeric_detail::Real4_Native;
+    static bool In_Window(uint32_t key) { return ((*At<const uint32_t>(key) >> 23) & 0xFFu) - 1u < 254u; }
 };
 
 struct Real8_Key {
@@ -198,6 +207,9 @@ struct Real8_Key {
     }
     static Image Order(uint32_t key) { return kernel::Order_Image_Real8(numeric_detail::Load<uint64_t>(key)); }
     static numeric_detail::Split_Image Halves(uint32_t key) { return numeric_detail::Real8_Halves(key); }
+    // Exponent 0x381 .. 0x47E.
+    using Native = numeric_detail::Real8_Native;
+    static bool In_Window(uint32_t key) { return ((At<const uint32_t>(key)[1] >> 20) & 0x7FFu) - 0x381u < 254u; }
 };
 
 struct Real10_Key {
@@ -217,6 +229,13 @@ struct Real10_Key {
         return numeric_detail::Float_Counter(x, 0x3F81 * 1024, sign_exponent >> 15);
     }
     static Image Order(uint32_t key) { return kernel::Order_Image_Real10(At<const void>(key)); }
+    // Exponent 0x3F81 .. 0x407E with the integer bit set (an unnormal of
+    // such an exponent goes to its sign's outermost counter).
+    using Native = numeric_detail::Real10_Native;
+    static bool In_Window(uint32_t key) {
+        const uint32_t exponent = *At<const uint16_t>(key + 8) & 0x7FFFu;
+        return (exponent - 0x3F81u < 254u) & (At<const uint32_t>(key)[1] >> 31);
+    }
 };
 
 // ---- the comparator set of key addresses -------------------------------------
@@ -253,32 +272,82 @@ struct Numeric_Address_Set {
         }
     }
 
-    static bool Before(const Item& a, const Item& b) {
-        if constexpr (requires { Key::Halves(a); }) {
-            const numeric_detail::Split_Image x = Key::Halves(a), y = Key::Halves(b);
+    // A key as the merge holds it: the two halves of an 8-byte image, or the
+    // Real10 image.  The 4-byte keys keep the branch-free merge of plain
+    // items, which does better with a one-instruction comparison.
+    static auto Key_Of(uint32_t key) {
+        if constexpr (requires { Key::Halves(key); })
+            return Key::Halves(key);
+        else
+            return Key::Order(key);
+    }
+    using Loaded = decltype(Key_Of(0));
+    static Loaded Load(uint32_t key)
+        requires(sizeof(Image) != 4)
+    {
+        return Key_Of(key);
+    }
+
+    static bool Loaded_Before(const Loaded& x, uint32_t a, const Loaded& y, uint32_t b) {
+        if constexpr (__is_same(Loaded, numeric_detail::Split_Image)) {
             if constexpr (D == Direction::Inc)
                 return numeric_detail::Less_96(x.high, x.low, a, y.high, y.low, b);
             else  // larger key first, the lower address still first among equals
                 return numeric_detail::Less_96(y.high, y.low, a, x.high, x.low, b);
-        } else if constexpr (requires(const Image& i) { i.high; i.low; }) {
-            const Image x = Key::Order(a), y = Key::Order(b);
+        } else if constexpr (requires { x.high; x.low; }) {
             if constexpr (D == Direction::Inc)
                 return numeric_detail::Less_128(x, a, y, b);
             else
                 return numeric_detail::Less_128(y, a, x, b);
-        } else if constexpr (sizeof(Image) == 4) {
-            const Image x = Key::Order(a), y = Key::Order(b);
+        } else if constexpr (sizeof(Loaded) == 4) {
             // Key image and address as one 64-bit value: one comparison.
             const uint32_t flip = D == Direction::Dec ? 0xFFFFFFFFu : 0u;
             return ((uint64_t(x ^ flip) << 32) | a) < ((uint64_t(y ^ flip) << 32) | b);
         } else {
-            const Image x = Key::Order(a), y = Key::Order(b);
             if constexpr (D == Direction::Inc)
                 return (x < y) | ((x == y) & (a < b));
             else
                 return (y < x) | ((x == y) & (a < b));
         }
     }
+
+    static bool Before(const Item& a, const Item& b) { return Loaded_Before(Key_Of(a), a, Key_Of(b), b); }
+    static void Move(Item& destination, const Item& source) { destination = source; }
+};
+
+// The comparator set of the buckets inside the normal band of a floating
+// key: every key there is a normal number (no zero, denormal, NaN or
+// infinity; for Real10 no unnormal), so the keys compare by value as SSE2
+// floats and doubles or x87 extended values, loaded once, with no image to
+// form.  The value order agrees with the total order on such keys, and no
+// denormal means a caller's denormals-are-zero mode changes no comparison.
+template <class Key, Direction D>
+struct Numeric_Window_Set {
+    using Item = uint32_t;
+    using Native = typename Key::Native;
+    static constexpr uint32_t Largest_Run = 1024;
+    static constexpr bool Total_Order = true;
+    // One native comparison is cheap enough for compare-exchange networks in
+    // the smallest leaves, which spare random input the mispredictions.
+    static constexpr bool Branch_Free_Leaves = true;
+
+    using Loaded = __typeof__(+Native());
+    static Loaded Load(uint32_t key) { return *At<const Native>(key); }
+
+    static bool Loaded_Before(const Loaded& x, uint32_t a, const Loaded& y, uint32_t b) {
+        if constexpr (D == Direction::Inc)
+            return (x < y) | ((x == y) & (a < b));
+        else
+            return (y < x) | ((x == y) & (a < b));
+    }
+    static int Compare_Keys(uint32_t a, uint32_t b) {
+        const Loaded x = Load(a), y = Load(b);
+        if constexpr (D == Direction::Inc)
+            return int(y < x) - int(x < y);
+        else
+            return int(x < y) - int(y < x);
+    }
+    static bool Before(const Item& a, const Item& b) { return Loaded_Before(Load(a), a, Load(b), b); }
     static void Move(Item& destination, const Item& source) { destination = source; }
 };
 
@@ -322,6 +391,12 @@ struct Rankel_Numeric {
         kernel::Bucket_Walk(counter, Counters, out, out + 4 * n, 4, Form, Exact_First, Exact_Last,
                             [](uint32_t first, uint32_t count) {
                                 Prefetch_Keys(first, count);
+                                if constexpr (requires { Key::In_Window(first); }) {
+                                    if (Key::In_Window(*At<const uint32_t>(first))) {
+                                        kernel::Sort_Address_Bucket<Numeric_Window_Set<Key, D>>(first, count, 3);
+                                        return;
+                                    }
+                                }
                                 kernel::Sort_Address_Bucket<Set>(first, count, 3);
                             });
         kernel::Record_Numbers_From_Pointers(At<uint32_t>(out), n, keys, Slot_Shift);

@@ -6,6 +6,8 @@
 #include <numeric>
 #include <random>
 
+#include <xmmintrin.h>
+
 #include "support/loader.hpp"
 #include "support/numeric_keys.hpp"
 #include "support/permutation_call.hpp"
@@ -210,6 +212,91 @@ TEST(RankelNumeric, Real10PaddingIsIgnored) {
     keys.push_back(Real10_Slot::Raw(0x0000, 0x8000000000000007ull, 0xFF));
     Expect_Both_Directions(keys, "padding");
 }
+
+template <class Float, class Bits>
+Float Bits_To(Bits bits) {
+    Float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+// Bit patterns around the edges of the normal band [2^-126, 2^128), where
+// buckets switch between the native comparison (inside) and the order images
+// (outside): zeros of both signs, denormals, the largest value below the band,
+// the band's first and last values, the first value above it, infinities and
+// NaNs, each of both signs.
+template <class Key> std::vector<Key> Band_Edges();
+template <> std::vector<float> Band_Edges<float>() {
+    std::vector<float> keys;
+    for (uint32_t bits : {0x00000000u, 0x00000001u, 0x007FFFFFu, 0x00800000u, 0x00800001u, 0x3F800000u,
+                          0x3F800001u, 0x7F7FFFFFu, 0x7F800000u, 0x7FC00000u, 0x7F800001u})
+        for (uint32_t sign : {0u, 0x80000000u}) keys.push_back(Bits_To<float>(bits | sign));
+    return keys;
+}
+template <> std::vector<double> Band_Edges<double>() {
+    std::vector<double> keys;
+    for (uint64_t bits : {0x0ull, 0x1ull, 0x000FFFFFFFFFFFFFull, 0x37FFFFFFFFFFFFFFull, 0x3800000000000000ull,
+                          0x3810000000000000ull, 0x3810000000000001ull, 0x3FF0000000000000ull, 0x3FF0000000000001ull,
+                          0x47EFFFFFFFFFFFFFull, 0x47F0000000000000ull, 0x7FF0000000000000ull, 0x7FF8000000000000ull,
+                          0x7FF0000000000001ull})
+        for (uint64_t sign : {0ull, 0x8000000000000000ull}) keys.push_back(Bits_To<double>(bits | sign));
+    return keys;
+}
+template <> std::vector<Real10_Slot> Band_Edges<Real10_Slot>() {
+    std::vector<Real10_Slot> keys;
+    const struct {
+        uint16_t exponent;
+        uint64_t significand;
+    } edges[] = {{0, 0},
+                 {0, 1},
+                 {0, 0x8000000000000001ull},  // pseudo-denormal
+                 {0x3F80, 0xFFFFFFFFFFFFFFFFull},
+                 {0x3F81, 0x8000000000000000ull},
+                 {0x3F81, 0x8000000000000001ull},
+                 {0x3FFF, 0x8000000000000000ull},
+                 {0x3FFF, 0x8000000000000001ull},
+                 {0x3FFF, 0x4000000000000000ull},  // unnormal inside the band
+                 {0x407E, 0xFFFFFFFFFFFFFFFFull},
+                 {0x407F, 0x8000000000000000ull},
+                 {0x7FFF, 0x8000000000000000ull},
+                 {0x7FFF, 0xC000000000000000ull}};
+    for (const auto& e : edges)
+        for (uint16_t sign : {uint16_t(0), uint16_t(0x8000)})
+            keys.push_back(Real10_Slot::Raw(uint16_t(e.exponent | sign), e.significand));
+    return keys;
+}
+
+// Every edge value many times over, with values of the same buckets next to
+// them, in random order: the buckets are long enough for the bucket
+// quicksort and hold many equal keys, which must keep input order.  Runs
+// once more with the SSE denormals-are-zero and flush-to-zero modes set,
+// which must change nothing.
+template <class Key>
+void Band_Edge_Mix(uint32_t seed) {
+    const std::vector<Key> edges = Band_Edges<Key>();
+    std::mt19937 random(seed);
+    std::vector<Key> keys;
+    for (int copy = 0; copy < 150; ++copy) {
+        for (const Key& k : edges) keys.push_back(k);
+        keys.push_back(Generate<Key>(Shape::Uniform, 1, seed + copy)[0]);
+    }
+    std::shuffle(keys.begin(), keys.end(), random);
+    Expect_Both_Directions(keys, "band edges");
+    for (bool descending : {false, true}) {
+        const std::string library = Library<Key>(descending);
+        SCOPED_TRACE(library + " band edges, DAZ and FTZ set");
+        const std::vector<uint32_t> want = Stable_Order(keys, descending);
+        const unsigned mxcsr = _mm_getcsr();
+        _mm_setcsr(mxcsr | 0x8040u);  // flush to zero, denormals are zero
+        const std::vector<uint32_t> got = Sort_Permutation(library, keys);
+        _mm_setcsr(mxcsr);
+        EXPECT_TRUE(got == want);
+    }
+}
+
+TEST(RankelNumeric, Real4BandEdges) { Band_Edge_Mix<float>(51); }
+TEST(RankelNumeric, Real8BandEdges) { Band_Edge_Mix<double>(52); }
+TEST(RankelNumeric, Real10BandEdges) { Band_Edge_Mix<Real10_Slot>(53); }
 
 TEST(RankelNumeric, Int4MatchesStableSort) { Differential<int32_t>(1); }
 TEST(RankelNumeric, Uint4MatchesStableSort) { Differential<uint32_t>(2); }
