@@ -56,6 +56,14 @@ struct Homesort {
         return safe;
     }
 
+    // The same for Real10: whether every key is well formed, so that the
+    // whole array may compare by the cheap three-word image.
+    static bool All_Well_Formed(const Item* keys, uint32_t n) {
+        bool good = true;
+        for (uint32_t i = 0; i < n; ++i) good &= Real10_Well_Formed(keys[i]);
+        return good;
+    }
+
     static int32_t Sort(uint32_t factor, uint32_t control, uint32_t shape, uint32_t data) {
         if (control == 0) return Status_Null_Pointer;
         kernel::Frame_Enter(control, kernel::Fp_Save::After_Checks);
@@ -76,6 +84,12 @@ struct Homesort {
             }
         }
         Item* first = At<Item>(data);
+        if constexpr (__is_same(Key, Real10_Key)) {
+            if (All_Well_Formed(first, n)) {
+                Value_Quicksort<Real10_Well_Formed_Set<D>>::Sort(first, first + (n - 1), uint32_t(t));
+                return kernel::Frame_Succeed();
+            }
+        }
         Value_Quicksort<Set>::Sort(first, first + (n - 1), uint32_t(t));
         return kernel::Frame_Succeed();
     }

@@ -141,7 +141,8 @@ struct Plainsort {
     }
 
     // A bucket inside the float window holds normal numbers only, which
-    // compare natively; every other bucket compares by the order images.
+    // compare natively (Real4, Real8) or by significand (Real10); every other
+    // bucket compares by the order images.
     static void Sort_Bucket(uint32_t first_address, uint32_t k) {
         const uint32_t t = kernel::Run_Cutoff_Bucket(k, 4);
         if constexpr (requires { typename Key::Native; }) {
@@ -153,6 +154,17 @@ struct Plainsort {
             }
         }
         Item* first = At<Item>(first_address);
+        if constexpr (__is_same(Key, Real10_Key)) {
+            if (Key::In_Window(*first)) {
+                // One sign and exponent: the significands decide, upward for
+                // positive keys in Inc and negative ones in Dec.
+                if ((first->sign_exponent >> 15) == uint32_t(D == Direction::Dec))
+                    Value_Quicksort<Real10_Significand_Set<true>>::Sort(first, first + (k - 1), t);
+                else
+                    Value_Quicksort<Real10_Significand_Set<false>>::Sort(first, first + (k - 1), t);
+                return;
+            }
+        }
         Value_Quicksort<Set>::Sort(first, first + (k - 1), t);
     }
 };

@@ -162,6 +162,11 @@ struct Real10_Key {
         if (exponent != 0 && !(high >> 31)) position = int32_t(Float_Centre);
         return Float_Slot(v.sign_exponent >> 15, position);
     }
+    // Keys of a slot inside the window are normal numbers (integer bit set)
+    // sharing the sign, the exponent and the top 9 fraction bits.
+    static bool In_Window(const Item& v) {
+        return ((v.sign_exponent & 0x7FFFu) - 16257u < 254u) && (v.significand >> 63);
+    }
 };
 
 }  // namespace value_sorts

@@ -129,40 +129,46 @@ struct Value_Quicksort {
     // first group.  One cyclic pass: the item held aside leaves a gap that
     // travels behind the scan; each item read fills the first place after
     // the first group, whose item fills the gap.  The scan stops at last.
+    //
+    // Items travel in the set's held form (Set::Hold, Set::Put): the pass
+    // reads places it has just written, so loads and stores keep one width.
+    // The test reads each new item where it lies, ahead of every place the
+    // pass has written.
     template <class Goes_First>
     static inline uint32_t Partition_Cyclic(Item* const first, Item* const last, Goes_First goes_first) {
         const Item pivot = first[0];
         Item* const begin = first + 1;
         Item* const end = last + 1;
-        const Item held = *begin;
+        const typename Set::Held held = Set::Hold(*begin);
+        const bool held_first = goes_first(*begin, pivot);
         Item* gap = begin;
         Item* left = begin;
         Item* right = begin + 1;
         while (right + 1 < end) {
-            const Item x = right[0];
-            const bool x_first = goes_first(x, pivot);
-            Set::Move(*gap, *left);
-            Set::Move(*left, x);
+            const typename Set::Held x = Set::Hold(right[0]);
+            const bool x_first = goes_first(right[0], pivot);
+            Set::Put(*gap, Set::Hold(*left));
+            Set::Put(*left, x);
             left += x_first;
-            const Item y = right[1];
-            const bool y_first = goes_first(y, pivot);
-            Set::Move(right[0], *left);
-            Set::Move(*left, y);
+            const typename Set::Held y = Set::Hold(right[1]);
+            const bool y_first = goes_first(right[1], pivot);
+            Set::Put(right[0], Set::Hold(*left));
+            Set::Put(*left, y);
             left += y_first;
             gap = right + 1;
             right += 2;
         }
         if (right < end) {
-            const Item x = *right;
-            const bool x_first = goes_first(x, pivot);
-            Set::Move(*gap, *left);
-            Set::Move(*left, x);
+            const typename Set::Held x = Set::Hold(*right);
+            const bool x_first = goes_first(*right, pivot);
+            Set::Put(*gap, Set::Hold(*left));
+            Set::Put(*left, x);
             left += x_first;
             gap = right;
         }
-        Set::Move(*gap, *left);
-        Set::Move(*left, held);
-        left += goes_first(held, pivot);
+        Set::Put(*gap, Set::Hold(*left));
+        Set::Put(*left, held);
+        left += held_first;
         // The pivot goes to the last place of the first group.
         const uint32_t count = uint32_t(left - begin);
         if (count != 0) Exchange(first[0], first[count]);

@@ -511,6 +511,51 @@ TEST(ValueSorts, TouchingRangesAreAccepted) {
     }
 }
 
+// Real10 arrays whose encodings are all well formed (integer bit set exactly
+// under a nonzero exponent) compare in Homesort by a cheaper image: zeros of
+// both signs, denormals, infinities and NaNs must still sort by the total
+// order, and one encoding of another kind anywhere, the last element
+// included, must send the whole array back to the full order.  Plainsort's
+// buckets inside the float window compare by significand alone: keys of
+// both signs over a few exponents fill such buckets with many keys each.
+TEST(ValueSorts, Real10WellFormedAndOdd) {
+    const uint64_t integer_bit = 0x8000000000000000ull;
+    const Real10_Slot specials[] = {
+        Real10_Slot::Raw(0x0000, 0),                        Real10_Slot::Raw(0x8000, 0),
+        Real10_Slot::Raw(0x7FFF, integer_bit),              Real10_Slot::Raw(0xFFFF, integer_bit),
+        Real10_Slot::Raw(0x0000, 1),                        Real10_Slot::Raw(0x8000, 0x7FFFFFFFFFFFFFFFull),
+        Real10_Slot::Raw(0x7FFF, 0xC000000000000000ull),    Real10_Slot::Raw(0xFFFF, 0xC000000000000001ull),
+        Real10_Slot::Raw(0x7FFF, 0x8000000000000001ull),    Real10_Slot::Raw(0x0001, integer_bit),
+        Real10_Slot::Raw(0x8001, integer_bit),              Real10_Slot::Raw(0x7FFE, ~0ull),
+        Real10_Slot::Raw(0xFFFE, ~0ull),                    Real10_Slot::Raw(0x3FFF, integer_bit),
+    };
+    const Real10_Slot odd[] = {
+        Real10_Slot::Raw(0x3FFF, 0x4000000000000000ull),  // unnormal
+        Real10_Slot::Raw(0xC000, 1),                      // negative unnormal
+        Real10_Slot::Raw(0x0000, 0x8000000000000001ull),  // pseudo-denormal, equal to a normal
+        Real10_Slot::Raw(0x7FFF, 0),                      // pseudo-infinity
+        Real10_Slot::Raw(0xFFFF, 0x4000000000000000ull),  // negative pseudo-NaN
+    };
+    std::mt19937 random(71);
+    for (size_t n : {100u, 5000u, 100000u}) {
+        std::vector<Real10_Slot> keys(n);
+        for (auto& k : keys) {
+            const uint16_t sign = (random() & 1) ? 0x8000 : 0;
+            k = Real10_Slot::Raw(uint16_t(sign | (0x3FFE + random() % 4)),
+                                 integer_bit | (uint64_t(random()) << 32) | random(), uint8_t(random()));
+        }
+        Sort_Both_Ways(keys, "well formed, few exponents n=" + std::to_string(n));
+        for (size_t i = 0; i < n; i += 3) keys[i] = specials[random() % (sizeof specials / sizeof specials[0])];
+        Sort_Both_Ways(keys, "well formed, specials n=" + std::to_string(n));
+        for (const Real10_Slot& o : odd) {
+            keys.back() = o;
+            Sort_Both_Ways(keys, "one other encoding last, n=" + std::to_string(n), false, true);
+            keys[n / 2] = o;
+            Sort_Both_Ways(keys, "two other encodings, n=" + std::to_string(n), false, true);
+        }
+    }
+}
+
 // Real10: bytes 0-9 carry the value; the sort reads nothing of bytes 10-15.
 TEST(ValueSorts, Real10PaddingIgnored) {
     std::vector<Real10_Slot> keys = Generate<Real10_Slot>(Shape::Few_Distinct, 5000, 41);
