@@ -32,7 +32,8 @@ export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrac
 run libraries-linux32-sanitized build/sanitized/libraries/library_tests --gtest_brief=1
 
 # Windows build: the same library tests in one wine process.
-export WINEPREFIX="$PWD/build/wineprefix" WINEARCH=win32 WINEDEBUG=-all
+# The wine prefix lives outside the tree: its system DLLs are not ours.
+export WINEPREFIX="${XDG_CACHE_HOME:-$HOME/.cache}/sortlib-wine32" WINEARCH=win32 WINEDEBUG=-all
 pushd build/win32/libraries >/dev/null
 run libraries-win32 wine library_tests.exe --gtest_brief=1
 popd >/dev/null
