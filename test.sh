@@ -34,6 +34,7 @@ run libraries-linux32-sanitized build/sanitized/libraries/library_tests --gtest_
 # Windows build: the same library tests in one wine process.
 # The wine prefix lives outside the tree: its system DLLs are not ours.
 export WINEPREFIX="${XDG_CACHE_HOME:-$HOME/.cache}/sortlib-wine32" WINEARCH=win32 WINEDEBUG=-all
+mkdir -p "$(dirname "$WINEPREFIX")"
 pushd build/win32/libraries >/dev/null
 run libraries-win32 wine library_tests.exe --gtest_brief=1
 popd >/dev/null
