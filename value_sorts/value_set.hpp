@@ -173,6 +173,18 @@ inline bool Real10_Well_Formed(const Real10_Slot& v) {
     return (high >> 31) == uint32_t((v.sign_exponent & 0x7FFFu) != 0);
 }
 
+// The moves of the Real10 sets: bytes 0-9 of a slot, never bytes 10-15.
+struct Real10_Moves {
+    using Item = Real10_Slot;
+    static void Move(Item& destination, const Item& source) {
+        destination.significand = source.significand;
+        destination.sign_exponent = source.sign_exponent;
+    }
+    using Held = typename Held_Form<Item>::Held;
+    static Held Hold(const Item& v) { return Held_Form<Item>::Hold(v); }
+    static void Put(Item& destination, const Held& h) { Held_Form<Item>::Put(destination, h); }
+};
+
 // The comparator set of Real10 arrays checked to hold well-formed encodings
 // only.  For those the total order is the order of the 80 bits read as one
 // unsigned number with the sign bit flipped for positive keys and all bits
@@ -181,7 +193,7 @@ inline bool Real10_Well_Formed(const Real10_Slot& v) {
 // -0 sorts just before +0, which the value order leaves open.  Different
 // encodings never compare equal.
 template <Direction D>
-struct Real10_Well_Formed_Set {
+struct Real10_Well_Formed_Set : Real10_Moves {
     using Item = Real10_Slot;
     static constexpr uint32_t Largest_Run = 1024;
     static constexpr bool Total_Order = true;
@@ -209,13 +221,6 @@ struct Real10_Well_Formed_Set {
         else
             return Image_Less(Image_Of(b), Image_Of(a));
     }
-    static void Move(Item& destination, const Item& source) {
-        destination.significand = source.significand;
-        destination.sign_exponent = source.sign_exponent;
-    }
-    using Held = typename Held_Form<Item>::Held;
-    static Held Hold(const Item& v) { return Held_Form<Item>::Hold(v); }
-    static void Put(Item& destination, const Held& h) { Held_Form<Item>::Put(destination, h); }
 };
 
 // The comparator set of a Plainsort Real10 bucket inside the float window:
@@ -223,7 +228,7 @@ struct Real10_Well_Formed_Set {
 // by their significands alone, ascending when Ascending (positive keys
 // sorted up, negative ones sorted down) and descending otherwise.
 template <bool Ascending>
-struct Real10_Significand_Set {
+struct Real10_Significand_Set : Real10_Moves {
     using Item = Real10_Slot;
     static constexpr uint32_t Largest_Run = 1024;
     static constexpr bool Total_Order = true;  // one sign and exponent: equal only when identical
@@ -235,13 +240,6 @@ struct Real10_Significand_Set {
         else
             return b.significand < a.significand;
     }
-    static void Move(Item& destination, const Item& source) {
-        destination.significand = source.significand;
-        destination.sign_exponent = source.sign_exponent;
-    }
-    using Held = typename Held_Form<Item>::Held;
-    static Held Hold(const Item& v) { return Held_Form<Item>::Hold(v); }
-    static void Put(Item& destination, const Held& h) { Held_Form<Item>::Put(destination, h); }
 };
 
 }  // namespace value_sorts
