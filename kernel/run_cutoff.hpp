@@ -3,6 +3,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "kernel/frame.hpp"
 #include "platform/platform.hpp"
 
 namespace kernel {
@@ -33,6 +34,22 @@ inline int32_t Run_Cutoff_Factor(uint32_t n, double factor, double factor_max, i
     if (t > t_max) t = t_max;
     if (t < 63) t = 63;
     return t;
+}
+
+// The last checks of a call that takes a Cutoff_Factor: a null address is
+// refused (-1) rather than read, an infinite or NaN factor gives -31.
+inline int32_t Check_Factor(uint32_t factor) {
+    if (factor == 0) return Status_Null_Pointer;
+    uint32_t high;
+    __builtin_memcpy(&high, At<const uint8_t>(factor) + 4, 4);
+    if ((high & 0x7FF00000u) == 0x7FF00000u) return Status_Factor_Not_Finite;
+    return Status_Ok;
+}
+
+inline double Read_Factor(uint32_t factor) {
+    double x;
+    __builtin_memcpy(&x, At<const uint8_t>(factor), 8);
+    return x;
 }
 
 }  // namespace kernel

@@ -95,6 +95,34 @@ int32_t Scaled_Cube_Root(uint32_t n, double factor, uint16_t sorting_word) {
 
 }  // namespace platform
 
+// platform_call_compare(callback, first, second), cdecl.  The four registers
+// the caller expects kept are pushed; the stack is aligned to 16 below them
+// and the stack pointer to return to lies at the top of the aligned block,
+// where a callback that leaves its arguments behind (or removes them) cannot
+// reach it: either way rounding the stack pointer down to 16 finds it again.
+#if defined(_WIN32)
+#  define PLATFORM_CALL_COMPARE_TYPE ""
+#else
+#  define PLATFORM_CALL_COMPARE_TYPE \
+    "\t.hidden platform_call_compare\n\t.type platform_call_compare, @function\n"
+#endif
+asm("\t.text\n\t.globl platform_call_compare\n" PLATFORM_CALL_COMPARE_TYPE
+    "\t.p2align 4\n"
+    "platform_call_compare:\n"
+    "\tpushl %ebp\n\tpushl %ebx\n\tpushl %esi\n\tpushl %edi\n"
+    "\tmovl %esp, %eax\n"
+    "\tandl $-16, %esp\n"
+    "\tpushl %eax\n"           // A - 4: the stack pointer to return to
+    "\tsubl $4, %esp\n"
+    "\tpushl 28(%eax)\n"       // second
+    "\tpushl 24(%eax)\n"       // first; the stack is aligned at the call
+    "\tcall *20(%eax)\n"
+    "\tcld\n"
+    "\tandl $-16, %esp\n"      // A - 16 whether or not the arguments were removed
+    "\tmovl 12(%esp), %esp\n"  // eax, the result, is not touched from here on
+    "\tpopl %edi\n\tpopl %esi\n\tpopl %ebx\n\tpopl %ebp\n"
+    "\tret\n");
+
 // The library entry point: success on process attach, nothing else.
 extern "C" __attribute__((stdcall, used)) int32_t Dll_Entry(void*, uint32_t reason, void*) {
     (void)reason;  // attach: success; the result of the other reasons is ignored

@@ -61,6 +61,22 @@ uint32_t Truncated_Cube_Root(uint32_t n, uint16_t sorting_word);
 // which stays loaded.
 int32_t Scaled_Cube_Root(uint32_t n, double factor, uint16_t sorting_word);
 
+// Calls a caller's stdcall comparison callback(first, second) and returns
+// its raw 32-bit result.  The callback may change every general register but
+// the stack pointer, which it leaves as stdcall does (arguments removed); all
+// of them are reloaded after the result is taken, the stack is 16-byte
+// aligned at the call and the direction flag is cleared on return.  Nothing
+// else is prepared or restored: the x87 and vector state are what the caller
+// of this function has loaded.
+int32_t Call_Compare(uint32_t callback, uint32_t first, uint32_t second) asm("platform_call_compare");
+
+// The sign of a callback result as -1, 0 or 1: only the sign bit and zero
+// count (0x80000000 is negative); the value is never negated.
+inline int Result_Sign(int32_t r) { return (r > 0) - (r < 0); }
+
+// Clears the direction flag.
+inline void Clear_Direction_Flag() { asm volatile("cld" ::: "memory"); }
+
 }  // namespace platform
 
 // Export thunks.  An export keeps ecx and edx for its caller (the C++ calling

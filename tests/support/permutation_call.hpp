@@ -49,13 +49,14 @@ void Expect_Permutation_Shortcut(const std::string& library);
 
 // Sorts keys with a permutation builder, keys and out against guard pages,
 // and checks the frame fields of a successful call.
+// placement: which end of keys and out touches a guard page.
 template <class Key>
 std::vector<uint32_t> Sort_Permutation(const std::string& library, const std::vector<Key>& keys,
-                                       uint32_t tick_flag = 1) {
+                                       uint32_t tick_flag = 1, Placement placement = Placement::Against_End) {
     static Workspace ws;
-    Guarded_Array<Key> key_array(keys.size());
+    Guarded_Array<Key> key_array(keys.size(), placement);
     std::copy(keys.begin(), keys.end(), key_array.begin());
-    Guarded_Array<uint32_t> out(keys.size());
+    Guarded_Array<uint32_t> out(keys.size(), placement);
     Sort_Control control = Fresh_Control(ws.address(), tick_flag);
     Array_Shape shape{uint32_t(keys.size())};
     const int32_t code = Call_Export(Find_Export(library, library),

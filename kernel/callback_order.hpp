@@ -1,0 +1,60 @@
+// The order of the callback libraries: a caller's stdcall Compare_Callback
+// judges two 4-byte items, and only the sign of its result counts (negative:
+// the first argument comes first in ascending order).  Shared by the sorts,
+// group tables and lookups of those libraries.
+#pragma once
+#include <stdint.h>
+
+#include "kernel/direction.hpp"
+#include "kernel/frame.hpp"
+#include "platform/platform.hpp"
+
+namespace kernel {
+
+// Library-wide state: the callback of the running call.
+struct Callback_State {
+    uint32_t callback;
+};
+inline constinit Callback_State callback_state{};
+
+// The callback's verdict on (first, second) as -1, 0 or 1.
+inline int Callback_Sign(uint32_t first, uint32_t second) {
+    return platform::Result_Sign(platform::Call_Compare(callback_state.callback, first, second));
+}
+
+// The same with the library's direction: negative when first comes first.
+// Dec reads the sign the other way round; the result itself is never negated.
+template <Direction D>
+inline int Callback_Order(uint32_t first, uint32_t second) {
+    const int s = Callback_Sign(first, second);
+    return D == Direction::Inc ? s : -s;
+}
+
+// What an item is: the 4-byte value itself, or the address of a key slot
+// holding it.
+enum class Callback_Item { Value, Key_Address };
+
+// The keys of kernel::Address_Set for callback items; ties go by ascending
+// value or address.  The kernel asks Compare_Keys(x, pivot) in its partition
+// and Compare_Keys(later, earlier) in its leaves and merges, so the callback
+// gets (b's item, a's item): the pivot first in a partition, the earlier item
+// first in a leaf.  An item against itself (the pivot's own slot, or the same
+// value twice) is equal without a call: whatever the callback answers, that
+// slot stops both partition scans.
+template <Callback_Item What, Direction D>
+struct Callback_Keys {
+    static constexpr uint32_t Largest_Run = 2048;
+
+    static uint32_t Item_Of(uint32_t item) {
+        if constexpr (What == Callback_Item::Key_Address)
+            return *At<const uint32_t>(item);
+        else
+            return item;
+    }
+    static int Compare_Keys(uint32_t a, uint32_t b) {
+        if (a == b) return 0;
+        return -Callback_Order<D>(Item_Of(b), Item_Of(a));
+    }
+};
+
+}  // namespace kernel

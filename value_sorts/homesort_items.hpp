@@ -1,0 +1,110 @@
+// Homesort of string pointers and of callback items: the whole array is one
+// range of the kernel's three-way quicksort of 4-byte items, with a cut-off
+// derived once per call from the count and the caller's factor.  Items with
+// equal keys end up by ascending unsigned value in both directions.
+#pragma once
+#include <stdint.h>
+
+#include "kernel/bucket_quicksort.hpp"
+#include "kernel/callback_order.hpp"
+#include "kernel/frame.hpp"
+#include "kernel/run_cutoff.hpp"
+#include "kernel/string_order.hpp"
+
+namespace value_sorts {
+
+using kernel::Direction;
+
+// The in-place driver: checks after the control record (and the callback),
+// the factor's cut-off, the sort.  Form gives the comparator set, the factor
+// and cut-off bounds, the control word of the sort and what precedes it.
+template <class Form>
+struct Homesort_Items {
+    using Set = typename Form::Set;
+    static constexpr uint32_t Count_Limit = 0x3FFFFFFF;
+
+    // The checks after the control record and the callback, in order; 0 = all passed.
+    static int32_t Checks(uint32_t factor, uint32_t shape, uint32_t data) {
+        using namespace kernel;
+        if (shape == 0) return Status_Null_Pointer;
+        const uint32_t n = At<Array_Shape>(shape)->count;
+        if (n == 0) return Status_Zero_Count;
+        if (n == 1) return Shortcut_Taken;  // nothing else read
+        if (n > Count_Limit) return Status_Size_Overflow;
+        if (data == 0) return Status_Null_Pointer;
+        if (End_Beyond(data, 4 * n)) return Status_Data_End;
+        Report_Data_Bits(data);
+        if (data & 3) return Status_Data_Misaligned;
+        if (int32_t code = Check_Factor(factor)) return code;  // -1, -31
+        return Form::Check_Items(kernel::At<const uint32_t>(data), n);
+    }
+
+    // After the frame's entry.
+    static int32_t Sort(uint32_t factor, uint32_t shape, uint32_t data) {
+        using kernel::At;
+        if (int32_t checks = Checks(factor, shape, data)) return kernel::Frame_After_Checks(checks);
+        const uint32_t n = At<Array_Shape>(shape)->count;
+        kernel::Save_Fp();
+        Form::Prepare();
+        const int32_t t = kernel::Run_Cutoff_Factor(n, kernel::Read_Factor(factor), Form::Factor_Max,
+                                                    Form::Cutoff_Max, Form::Control_Word);
+        uint32_t* const first = At<uint32_t>(data);
+        kernel::Bucket_Quicksort<Set>(first, first + (n - 1), uint32_t(t));  // Run_Table alone when short
+        return kernel::Frame_Succeed();
+    }
+};
+
+// Strings: whole strings from byte 0, the factor at most 2 and the cut-off
+// within 63..1023 under the sorting control word.  A null string pointer
+// fails with -1 before any item moves.
+template <Direction D>
+struct String_Form {
+    using Set = kernel::Address_Set<kernel::String_Keys<kernel::String_From::Byte_0, kernel::String_Item::Pointer, D>>;
+    static constexpr double Factor_Max = 2.0;
+    static constexpr int32_t Cutoff_Max = 1023;
+    static constexpr uint16_t Control_Word = platform::Sorting_Word;
+    static int32_t Check_Items(const uint32_t* strings, uint32_t n) {
+        bool null = false;
+        for (uint32_t i = 0; i < n; ++i) null |= strings[i] == 0;
+        return null ? Status_Null_Pointer : Status_Ok;
+    }
+    static void Prepare() { platform::Reset_Fpu(Control_Word); }
+};
+
+// Callback items: the factor at most 3 and the cut-off within 63..2047; the
+// callbacks run with the direction flag clear and the x87 unit reinitialised
+// under the callback control word.
+template <Direction D>
+struct Callback_Form {
+    using Set = kernel::Address_Set<kernel::Callback_Keys<kernel::Callback_Item::Value, D>>;
+    static constexpr double Factor_Max = 3.0;
+    static constexpr int32_t Cutoff_Max = 2047;
+    static constexpr uint16_t Control_Word = platform::Callback_Word;
+    static int32_t Check_Items(const uint32_t*, uint32_t) { return Status_Ok; }
+    static void Prepare() {
+        platform::Clear_Direction_Flag();
+        platform::Reset_Fpu(Control_Word);
+    }
+};
+
+template <Direction D>
+struct Homesort_String {
+    static int32_t Sort(uint32_t factor, uint32_t control, uint32_t shape, uint32_t data) {
+        if (control == 0) return Status_Null_Pointer;
+        kernel::Frame_Enter(control, kernel::Fp_Save::After_Checks);
+        return Homesort_Items<String_Form<D>>::Sort(factor, shape, data);
+    }
+};
+
+template <Direction D>
+struct Homesort_Call {
+    static int32_t Sort(uint32_t factor, uint32_t callback, uint32_t control, uint32_t shape, uint32_t data) {
+        if (control == 0) return Status_Null_Pointer;
+        kernel::Frame_Enter(control, kernel::Fp_Save::After_Checks);
+        if (callback == 0) return kernel::Frame_Fail(Status_Null_Pointer);
+        kernel::callback_state.callback = callback;
+        return Homesort_Items<Callback_Form<D>>::Sort(factor, shape, data);
+    }
+};
+
+}  // namespace value_sorts
