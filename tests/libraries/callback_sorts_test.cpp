@@ -99,7 +99,7 @@ int32_t SORTLIB_CALL Random_Compare(uint32_t, uint32_t) {
 
 // Checks what a callback is promised: x87 control word 0x037F and an empty
 // register stack, the caller's MXCSR (Call_Export loads 0x9FC0), the
-// direction flag clear.
+// direction flag clear (it returns with the flag set).
 struct alignas(16) Fx_Image {
     uint8_t bytes[512];
 };
@@ -113,7 +113,9 @@ int32_t SORTLIB_CALL State_Checking_Compare(uint32_t a, uint32_t b) {
     std::memcpy(&control_word, seen.bytes, 2);
     std::memcpy(&mxcsr, seen.bytes + 24, 4);
     if (control_word != 0x037F || seen.bytes[4] != 0 || mxcsr != 0x9FC0u || (flags & 0x400) != 0) ++state_faults;
-    return Signed_Compare(a, b);
+    const int32_t r = Signed_Compare(a, b);
+    asm volatile("std");  // the library clears it again before the next call
+    return r;
 }
 
 using Callback = int32_t(SORTLIB_CALL*)(uint32_t, uint32_t);
