@@ -169,6 +169,31 @@ SORTLIB_VALUE_SORTS(Real4) SORTLIB_VALUE_SORTS(Real8) SORTLIB_VALUE_SORTS(Real10
 #undef SORTLIB_PLAINSORT
 #undef SORTLIB_HOMESORT
 
+/* String permutation builders: keys are pointers to NUL-terminated strings. */
+int32_t SORTLIB_CALL Rankel_String_Inc(Sort_Control *control, const Array_Shape *shape,
+                                       const char *const *keys, uint32_t *out);
+int32_t SORTLIB_CALL Rankel_String_Dec(Sort_Control *control, const Array_Shape *shape,
+                                       const char *const *keys, uint32_t *out);
+/* Callback permutation builders: keys are 4-byte items handed to compare. */
+int32_t SORTLIB_CALL Rankel_Call_Inc(const double *cutoff_factor, Compare_Callback compare, Sort_Control *control,
+                                     const Array_Shape *shape, const uint32_t *keys, uint32_t *out);
+int32_t SORTLIB_CALL Rankel_Call_Dec(const double *cutoff_factor, Compare_Callback compare, Sort_Control *control,
+                                     const Array_Shape *shape, const uint32_t *keys, uint32_t *out);
+/* String sorts: the pointers are sorted, the strings never moved. */
+int32_t SORTLIB_CALL Plainsort_String_Inc(Sort_Control *control, const Array_Shape *shape,
+                                          const char *const *source, const char **destination);
+int32_t SORTLIB_CALL Plainsort_String_Dec(Sort_Control *control, const Array_Shape *shape,
+                                          const char *const *source, const char **destination);
+int32_t SORTLIB_CALL Homesort_String_Inc(const double *cutoff_factor, Sort_Control *control,
+                                         const Array_Shape *shape, const char **data);
+int32_t SORTLIB_CALL Homesort_String_Dec(const double *cutoff_factor, Sort_Control *control,
+                                         const Array_Shape *shape, const char **data);
+/* In-place callback sorts of 4-byte items. */
+int32_t SORTLIB_CALL Homesort_Call_Inc(const double *cutoff_factor, Compare_Callback compare, Sort_Control *control,
+                                       const Array_Shape *shape, uint32_t *data);
+int32_t SORTLIB_CALL Homesort_Call_Dec(const double *cutoff_factor, Compare_Callback compare, Sort_Control *control,
+                                       const Array_Shape *shape, uint32_t *data);
+
 /* Utility library Quillon_Utilities: every export takes the Utility_Control
    first and returns (and stores at +0x08) a Status_Code. */
 
