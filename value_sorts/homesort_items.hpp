@@ -10,6 +10,7 @@
 #include "kernel/frame.hpp"
 #include "kernel/run_cutoff.hpp"
 #include "kernel/string_order.hpp"
+#include "value_sorts/homesort.hpp"
 
 namespace value_sorts {
 
@@ -21,22 +22,15 @@ using kernel::Direction;
 template <class Form>
 struct Homesort_Items {
     using Set = typename Form::Set;
-    static constexpr uint32_t Count_Limit = 0x3FFFFFFF;
+
+    // String pointers and callback items pass the check list of any 4-byte
+    // item with the same limit; then the form's own pass over the items.
+    using Four_Byte_Items = Homesort<Uint4_Key, Form::Order>;
 
     // The checks after the control record and the callback, in order; 0 = all passed.
     static int32_t Checks(uint32_t factor, uint32_t shape, uint32_t data) {
-        using namespace kernel;
-        if (shape == 0) return Status_Null_Pointer;
-        const uint32_t n = At<Array_Shape>(shape)->count;
-        if (n == 0) return Status_Zero_Count;
-        if (n == 1) return Shortcut_Taken;  // nothing else read
-        if (n > Count_Limit) return Status_Size_Overflow;
-        if (data == 0) return Status_Null_Pointer;
-        if (End_Beyond(data, 4 * n)) return Status_Data_End;
-        Report_Data_Bits(data);
-        if (data & 3) return Status_Data_Misaligned;
-        if (int32_t code = Check_Factor(factor)) return code;  // -1, -31
-        return Form::Check_Items(kernel::At<const uint32_t>(data), n);
+        if (int32_t code = Four_Byte_Items::Checks(factor, shape, data)) return code;
+        return Form::Check_Items(kernel::At<const uint32_t>(data), kernel::At<Array_Shape>(shape)->count);
     }
 
     // After the frame's entry.
@@ -59,6 +53,7 @@ struct Homesort_Items {
 // fails with -1 before any item moves.
 template <Direction D>
 struct String_Form {
+    static constexpr Direction Order = D;
     using Set = kernel::Address_Set<kernel::String_Keys<kernel::String_From::Byte_0, kernel::String_Item::Pointer, D>>;
     static constexpr double Factor_Max = 2.0;
     static constexpr int32_t Cutoff_Max = 1023;
@@ -76,6 +71,7 @@ struct String_Form {
 // under the callback control word.
 template <Direction D>
 struct Callback_Form {
+    static constexpr Direction Order = D;
     using Set = kernel::Address_Set<kernel::Callback_Keys<kernel::Callback_Item::Value, D>>;
     static constexpr double Factor_Max = 3.0;
     static constexpr int32_t Cutoff_Max = 2047;

@@ -144,14 +144,6 @@ std::vector<uint32_t> Home_Reference(std::vector<uint32_t> items, Callback compa
 
 // ---- calls ------------------------------------------------------------------------
 
-void Expect_Success(const Sort_Control& control, int32_t code, uint32_t data) {
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(control.status, 0);
-    EXPECT_EQ(control.data_low_bits, data & 15);
-    EXPECT_EQ(control.ticks, 0u);
-    EXPECT_TRUE(control.cycles_low != 0 || control.cycles_high != 0);
-}
-
 std::vector<uint32_t> Rankel(const std::string& library, const std::vector<uint32_t>& items, Callback compare,
                              double factor = 1.0, Placement placement = Placement::Against_End) {
     Guarded_Array<uint32_t> keys(items.size(), placement), out(items.size(), placement);

@@ -143,14 +143,6 @@ std::vector<uint32_t> Rankel(const std::string& library, const std::vector<uint3
     return Sort_Permutation(library, keys, 1, placement);
 }
 
-void Expect_Success(const Sort_Control& control, int32_t code, uint32_t data) {
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(control.status, 0);
-    EXPECT_EQ(control.data_low_bits, data & 15);
-    EXPECT_EQ(control.ticks, 0u);
-    EXPECT_TRUE(control.cycles_low != 0 || control.cycles_high != 0);
-}
-
 std::vector<uint32_t> Plainsort(const std::string& library, const std::vector<uint32_t>& items,
                                 Placement placement = Placement::Against_End) {
     static Workspace ws;

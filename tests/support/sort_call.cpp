@@ -17,4 +17,12 @@ void Expect_Shortcut(const Sort_Control& control, int32_t returned) {
     EXPECT_EQ(control.data_low_bits, Untouched);
 }
 
+void Expect_Success(const Sort_Control& control, int32_t returned, uint32_t data) {
+    EXPECT_EQ(returned, 0);
+    EXPECT_EQ(control.status, 0);
+    EXPECT_EQ(control.data_low_bits, data & 15);
+    EXPECT_EQ(control.ticks, 0u);
+    EXPECT_TRUE(control.cycles_low != 0 || control.cycles_high != 0);
+}
+
 }  // namespace support

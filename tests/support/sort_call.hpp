@@ -34,6 +34,10 @@ void Expect_Failure(const Sort_Control& control, int32_t returned, int32_t code)
 // field 0x0C left as the caller had it.
 void Expect_Shortcut(const Sort_Control& control, int32_t returned);
 
+// Expectations of a successful call with the tick flag set: status 0, field
+// 0x0C from the data address, cycles counted, no ticks.
+void Expect_Success(const Sort_Control& control, int32_t returned, uint32_t data);
+
 // One row of a check table: the arguments of the call and what it returns.
 // low_bits: the expected field 0x0C, or Untouched when the row fails before
 // the data pointer has passed its end check.
