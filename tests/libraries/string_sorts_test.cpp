@@ -374,3 +374,28 @@ TEST(StringSorts, OneLargeBucket) {
         }
     }
 }
+
+// The bucket pass uses the first 256 dwords of the workspace and nothing else.
+TEST(StringSorts, WorkspaceBeyondTheCountersUntouched) {
+    String_Pool pool;
+    const std::vector<uint32_t> items = Generate(pool, Shape::Random_Bytes, 5000, 3);
+    Workspace ws;
+    uint8_t* const rest = ws.data() + 0x400;
+    const size_t rest_bytes = ws.size() - 0x400;
+    for (const char* operation : {"Rankel", "Plainsort"}) {
+        for (bool descending : {false, true}) {
+            const std::string library = Library(operation, descending);
+            SCOPED_TRACE(library);
+            std::memset(rest, 0x5A, rest_bytes);
+            Guarded_Array<uint32_t> source(items.size()), out(items.size());
+            std::copy(items.begin(), items.end(), source.begin());
+            Sort_Control control = Fresh_Control(ws.address());
+            Array_Shape shape{uint32_t(items.size())};
+            Expect_Success(control,
+                           Call_Export(Find_Export(library, library),
+                                       {Address(&control), Address(&shape), source.address(), out.address()}),
+                           source.address());
+            EXPECT_EQ(std::count(rest, rest + rest_bytes, 0x5A), ptrdiff_t(rest_bytes));
+        }
+    }
+}
