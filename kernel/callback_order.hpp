@@ -35,15 +35,17 @@ inline int Callback_Order(uint32_t first, uint32_t second) {
 enum class Callback_Item { Value, Key_Address };
 
 // The keys of kernel::Address_Set for callback items; ties go by ascending
-// value or address.  The kernel asks Compare_Keys(x, pivot) in its partition
-// and Compare_Keys(later, earlier) in its leaves and merges, so the callback
-// gets (b's item, a's item): the pivot first in a partition, the earlier item
-// first in a leaf.  An item against itself (the pivot's own slot, or the same
-// value twice) is equal without a call: whatever the callback answers, that
-// slot stops both partition scans.
+// value or address.  Compare_Keys(a, b) asks the callback about (b's item,
+// a's item): the kernel asks Compare_Keys(x, pivot) in its partition, so the
+// pivot is the first argument there, and its leaves and merges, told by
+// Reversed_Arguments, put the earlier item (the current item of the run that
+// supplied the last output) first.  An item against itself (the pivot's own
+// slot, or the same value twice) is equal without a call: whatever the
+// callback answers, that slot stops both partition scans.
 template <Callback_Item What, Direction D>
 struct Callback_Keys {
     static constexpr uint32_t Largest_Run = 2048;
+    static constexpr bool Reversed_Arguments = true;
 
     static uint32_t Item_Of(uint32_t item) {
         if constexpr (What == Callback_Item::Key_Address)

@@ -46,6 +46,20 @@ constexpr bool Has_Branch_Free_Leaves() {
         return false;
 }
 
+// A set whose Before(x, y) asks a caller's comparison about (y, x) (the
+// callback sets) declares `static constexpr bool Reversed_Arguments = true`.
+// The leaves then ask every question with the item that lies earlier in
+// their input as the first argument, and the merge asks with the current
+// item of the run that supplied the last output first; for a total order the
+// answers are the same, only the argument order seen by the caller differs.
+template <class Set>
+constexpr bool Has_Reversed_Arguments() {
+    if constexpr (requires { Set::Reversed_Arguments; })
+        return Set::Reversed_Arguments;
+    else
+        return false;
+}
+
 // A set of address items may also let the kernel hold keys in registers:
 //
 //   using Loaded = ...;                       a key as loaded from its address
@@ -72,6 +86,7 @@ struct Address_Set {
     using Item = uint32_t;
     static constexpr uint32_t Largest_Run = Keys::Largest_Run;
     static constexpr bool Total_Order = true;
+    static constexpr bool Reversed_Arguments = Has_Reversed_Arguments<Keys>();
 
     static int Compare_Keys(uint32_t a, uint32_t b) { return Keys::Compare_Keys(a, b); }
 

@@ -68,10 +68,19 @@ struct Run_Table {
         }
     }
 
+    // Whether a, which lies earlier in the leaf's input than b, comes before
+    // it, asked with a as the first argument (see Has_Reversed_Arguments).
+    static inline bool Earlier_Before(const Item& a, const Item& b) {
+        if constexpr (Has_Reversed_Arguments<Set>())
+            return !Set::Before(b, a);
+        else
+            return Set::Before(a, b);
+    }
+
     // Two items into a destination that does not overlap the source.
     static inline void Run_Sort_2_Copy(const Item* s, Item* d) {
         const Item e0 = s[0], e1 = s[1];
-        const bool keep = Set::Before(e0, e1);
+        const bool keep = Earlier_Before(e0, e1);
         Set::Move(d[0], keep ? e0 : e1);
         Set::Move(d[1], keep ? e1 : e0);
     }
@@ -149,13 +158,13 @@ struct Run_Table {
         const Item lo1 = swap_1 ? e1 : e0, hi1 = swap_1 ? e0 : e1;
         const Item lo2 = swap_2 ? e3 : e2, hi2 = swap_2 ? e2 : e3;
         const Item *o0, *o1, *o2, *o3;
-        if (!Set::Before(lo1, lo2)) {  // lo2 first
+        if (!Earlier_Before(lo1, lo2)) {  // lo2 first
             o0 = &lo2;
-            if (!Set::Before(lo1, hi2)) {
+            if (!Earlier_Before(lo1, hi2)) {
                 o1 = &hi2, o2 = &lo1, o3 = &hi1;
             } else {
                 o1 = &lo1;
-                const bool hi2_first = !Set::Before(hi1, hi2);
+                const bool hi2_first = !Earlier_Before(hi1, hi2);
                 o2 = hi2_first ? &hi2 : &hi1;
                 o3 = hi2_first ? &hi1 : &hi2;
             }
@@ -165,7 +174,7 @@ struct Run_Table {
                 o1 = &hi1, o2 = &lo2, o3 = &hi2;
             } else {
                 o1 = &lo2;
-                const bool hi2_first = !Set::Before(hi1, hi2);
+                const bool hi2_first = !Earlier_Before(hi1, hi2);
                 o2 = hi2_first ? &hi2 : &hi1;
                 o3 = hi2_first ? &hi1 : &hi2;
             }
@@ -210,12 +219,18 @@ struct Run_Table {
         } else if constexpr (Is_Total_Order<Set>()) {
             // Two different items are never equal: take whichever comes first,
             // selecting the source instead of branching on the comparison.
+            [[maybe_unused]] bool last_2 = false;
             for (;;) {
-                const bool take_2 = Set::Before(*p2, *p1);
+                bool take_2;
+                if constexpr (Has_Reversed_Arguments<Set>())
+                    take_2 = last_2 ? !Set::Before(*p1, *p2) : Set::Before(*p2, *p1);
+                else
+                    take_2 = Set::Before(*p2, *p1);
                 Set::Move(*o, *(take_2 ? p2 : p1));
                 ++o;
                 p1 += !take_2;
                 p2 += take_2;
+                if constexpr (Has_Reversed_Arguments<Set>()) last_2 = take_2;
                 if (p1 == e1) return;
                 if (p2 == e2) return Copy_Rest(p1, e1, o);
             }

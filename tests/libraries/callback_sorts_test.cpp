@@ -402,3 +402,94 @@ TEST(CallbackSorts, InconsistentCallbackLeavesAPermutation) {
         }
     }
 }
+
+// ---- the argument order of the callback in the leaves and merges -------------------
+
+namespace {
+
+std::vector<std::pair<uint32_t, uint32_t>> call_log;
+int32_t SORTLIB_CALL Logging_Compare(uint32_t a, uint32_t b) {
+    call_log.emplace_back(a, b);
+    return Signed_Compare(a, b);
+}
+
+// The small sorts as a caller sees them: every question names the earlier
+// item of a leaf first; a merge asks with the current item of the run that
+// gave the last output first (the first run at the start).
+struct Leaf_Model {
+    bool descending;
+    std::vector<std::pair<uint32_t, uint32_t>> log;
+
+    bool First_First(uint32_t x, uint32_t y) {
+        log.emplace_back(x, y);
+        const int s = Sign(Signed_Compare(x, y));
+        return descending ? s > 0 : s < 0;  // distinct items: never 0
+    }
+    std::vector<uint32_t> Sort_2(uint32_t x, uint32_t y) {
+        return First_First(x, y) ? std::vector<uint32_t>{x, y} : std::vector<uint32_t>{y, x};
+    }
+    std::vector<uint32_t> Sort_3(uint32_t x0, uint32_t x1, uint32_t x2) {
+        const std::vector<uint32_t> p = Sort_2(x1, x2);
+        if (First_First(x0, p[0])) return {x0, p[0], p[1]};
+        if (First_First(x0, p[1])) return {p[0], x0, p[1]};
+        return {p[0], p[1], x0};
+    }
+    std::vector<uint32_t> Sort_4(const uint32_t* x) {
+        const std::vector<uint32_t> ab = Sort_2(x[0], x[1]), cd = Sort_2(x[2], x[3]);
+        const uint32_t A = ab[0], B = ab[1], C = cd[0], D = cd[1];
+        if (First_First(A, C)) {
+            if (First_First(B, C)) return {A, B, C, D};
+            return First_First(B, D) ? std::vector<uint32_t>{A, C, B, D} : std::vector<uint32_t>{A, C, D, B};
+        }
+        if (!First_First(A, D)) return {C, D, A, B};
+        return First_First(B, D) ? std::vector<uint32_t>{C, A, B, D} : std::vector<uint32_t>{C, A, D, B};
+    }
+    std::vector<uint32_t> Merge(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        std::vector<uint32_t> out;
+        size_t i = 0, j = 0;
+        bool last_second = false;
+        while (i < a.size() && j < b.size()) {
+            const bool take_first = last_second ? !First_First(b[j], a[i]) : First_First(a[i], b[j]);
+            out.push_back(take_first ? a[i++] : b[j++]);
+            last_second = !take_first;
+        }
+        out.insert(out.end(), a.begin() + i, a.end());
+        out.insert(out.end(), b.begin() + j, b.end());
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST(CallbackSorts, ArgumentOrderInLeavesAndMerges) {
+    for (uint32_t n : {2u, 3u, 4u, 5u}) {
+        std::vector<uint32_t> items(n);
+        std::iota(items.begin(), items.end(), 10u);
+        do {
+            for (bool descending : {false, true}) {
+                Leaf_Model model{descending, {}};
+                const uint32_t* x = items.data();
+                switch (n) {
+                    case 2: model.Sort_2(x[0], x[1]); break;
+                    case 3: model.Sort_3(x[0], x[1], x[2]); break;
+                    case 4: model.Sort_4(x); break;
+                    case 5: {
+                        const std::vector<uint32_t> first = model.Sort_2(x[0], x[1]);
+                        model.Merge(first, model.Sort_3(x[2], x[3], x[4]));
+                        break;
+                    }
+                }
+                for (const char* operation : {"Rankel", "Homesort"}) {
+                    const std::string library = Library(operation, descending);
+                    SCOPED_TRACE(library + " n=" + std::to_string(n));
+                    call_log.clear();
+                    if (operation[0] == 'R')
+                        Rankel(library, items, Logging_Compare);
+                    else
+                        Homesort(library, items, Logging_Compare);
+                    EXPECT_EQ(call_log, model.log);
+                }
+            }
+        } while (std::next_permutation(items.begin(), items.end()));
+    }
+}
