@@ -7,6 +7,7 @@
 
 #include "kernel/direction.hpp"
 #include "kernel/frame.hpp"
+#include "kernel/run_cutoff.hpp"
 #include "platform/platform.hpp"
 
 namespace kernel {
@@ -16,6 +17,16 @@ struct Callback_State {
     uint32_t callback;
 };
 inline constinit Callback_State callback_state{};
+
+// After the checks of a callback sort (the caller's state already saved):
+// the direction flag cleared and the x87 unit reinitialised under the
+// callback control word, which stays loaded for the callbacks; returns the
+// cut-off, the factor clamped to 0..3 and the cut-off to 63..2047.
+inline uint32_t Prepare_Callback_Sort(uint32_t n, uint32_t factor) {
+    platform::Clear_Direction_Flag();
+    platform::Reset_Fpu(platform::Callback_Word);
+    return uint32_t(Run_Cutoff_Factor(n, Read_Factor(factor), 3.0, 2047, platform::Callback_Word));
+}
 
 // The callback's verdict on (first, second) as -1, 0 or 1.
 inline int Callback_Sign(uint32_t first, uint32_t second) {

@@ -57,6 +57,16 @@ struct First_Byte_Pass {
         }
     }
 
+    // The whole pass: counts, scatter into out, every bucket sorted by Set.
+    // False, with nothing written to out, when a string pointer is null.
+    template <String_Item What, class Set>
+    static bool Distribute_And_Sort(uint32_t* counter, const uint32_t* strings, uint32_t n, uint32_t out) {
+        if (!Histogram(counter, strings, n)) return false;
+        Scatter<What>(counter, strings, n, out);
+        Sort_Buckets<Set>(counter, out, n);
+        return true;
+    }
+
     // Sorts every bucket but the empty strings' under the sorting control
     // word, with the bucket cut-off of shift 4.
     template <class Set>

@@ -10,10 +10,11 @@
 
 namespace permutations {
 
+// From the shape through the overlap of keys and out: the part of the list
+// that the builders without a workspace share.
 template <uint32_t Slot, uint32_t Limit, int32_t Limit_Code>
-int32_t Permutation_Checks(uint32_t workspace, uint32_t shape, uint32_t keys, uint32_t out) {
+int32_t Index_Checks(uint32_t shape, uint32_t keys, uint32_t out) {
     using namespace kernel;
-    if (int32_t code = Check_Workspace(workspace)) return code;  // -1, -9, -12
     if (shape == 0) return Status_Null_Pointer;
     const uint32_t n = At<Array_Shape>(shape)->count;
     if (n == 0) return Status_Zero_Count;
@@ -29,6 +30,16 @@ int32_t Permutation_Checks(uint32_t workspace, uint32_t shape, uint32_t keys, ui
     if (out & 3) return Status_Output_Misaligned;
     if (End_Beyond(out, 4 * n)) return Status_Output_End;
     if (Data_Output_Overlap(keys, keys + key_bytes, out, out + 4 * n)) return Status_Data_Output_Overlap;
+    return Status_Ok;
+}
+
+template <uint32_t Slot, uint32_t Limit, int32_t Limit_Code>
+int32_t Permutation_Checks(uint32_t workspace, uint32_t shape, uint32_t keys, uint32_t out) {
+    using namespace kernel;
+    if (int32_t code = Check_Workspace(workspace)) return code;  // -1, -9, -12
+    if (int32_t code = Index_Checks<Slot, Limit, Limit_Code>(shape, keys, out)) return code;
+    const uint32_t n = At<Array_Shape>(shape)->count;
+    const uint32_t key_bytes = n * Slot;
     if (Workspace_Overlaps(workspace, keys, keys + key_bytes)) return Status_Workspace_Data_Overlap;
     if (Workspace_Overlaps(workspace, out, out + 4 * n)) return Status_Workspace_Output_Overlap;
     return Status_Ok;

@@ -30,9 +30,8 @@ struct Rankel_String {
         const uint32_t n = At<Array_Shape>(shape)->count;
         uint32_t* const counter = At<uint32_t>(workspace);
         const uint32_t* const strings = At<const uint32_t>(keys);
-        if (!Pass::Histogram(counter, strings, n)) return kernel::Frame_Fail(Status_Null_Pointer);
-        Pass::template Scatter<kernel::String_Item::Key_Address>(counter, strings, n, out);
-        Pass::template Sort_Buckets<Set>(counter, out, n);
+        if (!Pass::template Distribute_And_Sort<kernel::String_Item::Key_Address, Set>(counter, strings, n, out))
+            return kernel::Frame_Fail(Status_Null_Pointer);
         kernel::Record_Numbers_From_Pointers(At<uint32_t>(out), n, keys, 2);
         return kernel::Frame_Succeed();
     }

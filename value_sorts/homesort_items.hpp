@@ -17,8 +17,9 @@ namespace value_sorts {
 using kernel::Direction;
 
 // The in-place driver: checks after the control record (and the callback),
-// the factor's cut-off, the sort.  Form gives the comparator set, the factor
-// and cut-off bounds, the control word of the sort and what precedes it.
+// the factor's cut-off, the sort.  Form gives the comparator set, a pass
+// over the items after the checks, and the preparation of the unit with the
+// cut-off.
 template <class Form>
 struct Homesort_Items {
     using Set = typename Form::Set;
@@ -39,11 +40,9 @@ struct Homesort_Items {
         if (int32_t checks = Checks(factor, shape, data)) return kernel::Frame_After_Checks(checks);
         const uint32_t n = At<Array_Shape>(shape)->count;
         kernel::Save_Fp();
-        Form::Prepare();
-        const int32_t t = kernel::Run_Cutoff_Factor(n, kernel::Read_Factor(factor), Form::Factor_Max,
-                                                    Form::Cutoff_Max, Form::Control_Word);
+        const uint32_t t = Form::Prepare(n, factor);
         uint32_t* const first = At<uint32_t>(data);
-        kernel::Bucket_Quicksort<Set>(first, first + (n - 1), uint32_t(t));  // Run_Table alone when short
+        kernel::Bucket_Quicksort<Set>(first, first + (n - 1), t);  // Run_Table alone when short
         return kernel::Frame_Succeed();
     }
 };
@@ -55,32 +54,24 @@ template <Direction D>
 struct String_Form {
     static constexpr Direction Order = D;
     using Set = kernel::Address_Set<kernel::String_Keys<kernel::String_From::Byte_0, kernel::String_Item::Pointer, D>>;
-    static constexpr double Factor_Max = 2.0;
-    static constexpr int32_t Cutoff_Max = 1023;
-    static constexpr uint16_t Control_Word = platform::Sorting_Word;
     static int32_t Check_Items(const uint32_t* strings, uint32_t n) {
         bool null = false;
         for (uint32_t i = 0; i < n; ++i) null |= strings[i] == 0;
         return null ? Status_Null_Pointer : Status_Ok;
     }
-    static void Prepare() { platform::Reset_Fpu(Control_Word); }
+    static uint32_t Prepare(uint32_t n, uint32_t factor) {
+        platform::Reset_Fpu(platform::Sorting_Word);
+        return uint32_t(kernel::Run_Cutoff_Factor(n, kernel::Read_Factor(factor), 2.0, 1023, platform::Sorting_Word));
+    }
 };
 
-// Callback items: the factor at most 3 and the cut-off within 63..2047; the
-// callbacks run with the direction flag clear and the x87 unit reinitialised
-// under the callback control word.
+// Callback items: the state and cut-off of the callback libraries.
 template <Direction D>
 struct Callback_Form {
     static constexpr Direction Order = D;
     using Set = kernel::Address_Set<kernel::Callback_Keys<kernel::Callback_Item::Value, D>>;
-    static constexpr double Factor_Max = 3.0;
-    static constexpr int32_t Cutoff_Max = 2047;
-    static constexpr uint16_t Control_Word = platform::Callback_Word;
     static int32_t Check_Items(const uint32_t*, uint32_t) { return Status_Ok; }
-    static void Prepare() {
-        platform::Clear_Direction_Flag();
-        platform::Reset_Fpu(Control_Word);
-    }
+    static uint32_t Prepare(uint32_t n, uint32_t factor) { return kernel::Prepare_Callback_Sort(n, factor); }
 };
 
 template <Direction D>

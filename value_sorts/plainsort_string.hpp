@@ -30,9 +30,8 @@ struct Plainsort_String {
         const uint32_t n = At<Array_Shape>(shape)->count;
         uint32_t* const counter = At<uint32_t>(workspace);
         const uint32_t* const strings = At<const uint32_t>(source);
-        if (!Pass::Histogram(counter, strings, n)) return kernel::Frame_Fail(Status_Null_Pointer);
-        Pass::template Scatter<kernel::String_Item::Pointer>(counter, strings, n, destination);
-        Pass::template Sort_Buckets<Set>(counter, destination, n);
+        if (!Pass::template Distribute_And_Sort<kernel::String_Item::Pointer, Set>(counter, strings, n, destination))
+            return kernel::Frame_Fail(Status_Null_Pointer);
         return kernel::Frame_Succeed();
     }
 };
