@@ -231,18 +231,24 @@ void Callback_Suite(const bench::Options& options, bench::Table&) {
         std::vector<std::string> cells;
         const Array_Shape shape{n};
         std::vector<uint32_t> out(n), work(n);
+        // The pivots are drawn at random: each count is the mean of a few calls.
+        constexpr int Runs = 4;
         for (double factor : {0.0, 1.0, 3.0}) {
-            Sort_Control control{};
             call_count = 0;
-            rankel(&factor, Counting_Compare, &control, &shape, items.data(), out.data());
-            cells.push_back(cell(call_count));
+            for (int r = 0; r < Runs; ++r) {
+                Sort_Control control{};
+                rankel(&factor, Counting_Compare, &control, &shape, items.data(), out.data());
+            }
+            cells.push_back(cell(call_count / Runs));
         }
         for (double factor : {0.0, 1.0, 3.0}) {
-            Sort_Control control{};
-            work = items;
             call_count = 0;
-            home(&factor, Counting_Compare, &control, &shape, work.data());
-            cells.push_back(cell(call_count));
+            for (int r = 0; r < Runs; ++r) {
+                Sort_Control control{};
+                work = items;
+                home(&factor, Counting_Compare, &control, &shape, work.data());
+            }
+            cells.push_back(cell(call_count / Runs));
         }
         uint64_t count = 0;
         work = items;
