@@ -70,6 +70,10 @@ void Measure(const Options& options, Row& row, int column, const std::string& na
              const std::function<void()>& prepare, const std::function<void()>& run,
              const std::function<bool()>& check);
 
+// The machine line at the head of a run, and the aims checked at its end.
+void Print_Machine();
+void Print_Aims(const std::vector<Table>& tables);
+
 // An export of a library beside the bench executable (<name>.so), null with a
 // message when missing.
 void* Find_Export(const std::string& library, const std::string& export_name);

@@ -182,7 +182,7 @@ void Table::Add(const Row& row) {
             for (size_t c = 0; c <= columns.size(); ++c) printf("|--:");
             printf("|\n");
         } else {
-            printf("\n%s\n%-18s %-10s %6s %10s", title.c_str(), "library", "input", "n", "ours ms");
+            printf("\n%s\n%-20s %-10s %6s %10s", title.c_str(), "library", "input", "n", "ours ms");
             for (const Column& c : columns) printf(" %11s", c.name.c_str());
             printf("  %s\n", "best peer");
         }
@@ -192,7 +192,7 @@ void Table::Add(const Row& row) {
         printf("| %s | %s | %s | %.3g", row.library.c_str(), row.input.c_str(), Size_Name(row.n).c_str(),
                row.ours * 1e3);
     else
-        printf("%-18s %-10s %6s %10.3f", row.library.c_str(), row.input.c_str(), Size_Name(row.n).c_str(),
+        printf("%-20s %-10s %6s %10.3f", row.library.c_str(), row.input.c_str(), Size_Name(row.n).c_str(),
                row.ours * 1e3);
     for (size_t c = 0; c < columns.size(); ++c) {
         const double p = c < row.peers.size() ? row.peers[c] : 0;
@@ -212,6 +212,92 @@ void Table::Add(const Row& row) {
     if (!row.failures.empty()) printf("   WRONG RESULT: %s", row.failures.c_str());
     printf("\n");
     fflush(stdout);
+}
+
+// The machine and build the numbers come from.
+void Print_Machine() {
+    std::string model = "?";
+    int cpus = 0;
+    if (FILE* f = fopen("/proc/cpuinfo", "r")) {
+        char line[512];
+        while (fgets(line, sizeof line, f)) {
+            if (strncmp(line, "model name", 10) == 0) {
+                ++cpus;
+                const char* colon = strchr(line, ':');
+                if (colon) model = std::string(colon + 2, strcspn(colon + 2, "\n"));
+            }
+        }
+        fclose(f);
+    }
+#ifdef BENCH_HAVE_VQSORT
+    const char* vqsort = "vqsort: Highway (libhwy-dev:i386)";
+#else
+    const char* vqsort = "vqsort: not built (no libhwy-dev:i386)";
+#endif
+    printf("machine: %s, %d processors (nproc %ld); 32-bit Linux build, one thread; %s\n", model.c_str(), cpus,
+           sysconf(_SC_NPROCESSORS_ONLN), vqsort);
+    printf("ratios: peer time / our time (above 1: ours is faster); memcpy: our time in copies of the keys\n");
+    fflush(stdout);
+}
+
+// The aims the speed work is measured by, checked on the rows of this run.
+void Print_Aims(const std::vector<Table>& tables) {
+    struct Aim {
+        const char* text;
+        int met = 0, missed = 0;
+        std::string worst;
+        double worst_ratio = 1e300;
+        void Take(const Row& row, double ratio, double goal) {
+            if (!(ratio > 0)) return;
+            (ratio >= goal ? met : missed) += 1;
+            if (ratio / goal < worst_ratio) {
+                worst_ratio = ratio / goal;
+                char s[160];
+                snprintf(s, sizeof s, "%s %s %s %.2f", row.library.c_str(), row.input.c_str(),
+                         Size_Name(row.n).c_str(), ratio);
+                worst = s;
+            }
+        }
+    };
+    Aim small{"10^3, 10^4 uniform: >= 0.7x pdqsort"};
+    Aim presorted{"sorted, reversed from 10^4: >= 0.5x the best peer"};
+    Aim large_radix{"10^6, 10^7 uniform, rankel/plainsort: >= 1x radix"};
+    Aim large_pdq{"10^6, 10^7 uniform, rankel/homesort: >= 1x pdqsort"};
+    Aim large_vq{"10^6, 10^7 uniform, plainsort: >= 0.8x vqsort"};
+    for (const Table& table : tables) {
+        const auto column = [&](const char* name) {
+            for (size_t c = 0; c < table.columns.size(); ++c)
+                if (table.columns[c].name == name) return int(c);
+            return -1;
+        };
+        const int pdq = column("pdqsort"), radix = column("radix"), vq = column("vqsort");
+        const auto ratio = [&](const Row& row, int c) {
+            return c >= 0 && size_t(c) < row.peers.size() && row.peers[c] > 0 ? row.peers[c] / row.ours : 0.0;
+        };
+        for (const Row& row : table.rows) {
+            if (row.ours <= 0) continue;
+            const bool uniform = row.input == "uniform";
+            const std::string& s = row.suite;
+            if (s != "rankel" && s != "plainsort" && s != "homesort") continue;
+            if (uniform && (row.n == 1000 || row.n == 10000)) small.Take(row, ratio(row, pdq), 0.7);
+            if ((row.input == "sorted" || row.input == "reversed") && row.n >= 10000) {
+                double best_time;
+                Best_Peer(table, row, best_time);
+                presorted.Take(row, best_time / row.ours, 0.5);
+            }
+            if (uniform && row.n >= 1000000) {
+                if (s != "homesort") large_radix.Take(row, ratio(row, radix), 1.0);
+                if (s != "plainsort") large_pdq.Take(row, ratio(row, pdq), 1.0);
+                if (s == "plainsort") large_vq.Take(row, ratio(row, vq), 0.8);
+            }
+        }
+    }
+    printf("\naims (rows met / rows measured; the row furthest from its aim)\n");
+    for (const Aim* a : {&small, &presorted, &large_radix, &large_pdq, &large_vq}) {
+        if (a->met + a->missed == 0) continue;
+        printf("  %-52s %3d / %-3d %s%s\n", a->text, a->met, a->met + a->missed,
+               a->missed ? "furthest: " : "all met; lowest: ", a->worst.c_str());
+    }
 }
 
 }  // namespace bench
@@ -277,9 +363,12 @@ int main(int argc, char** argv) {
         }
     }
     bench::markdown_output = options.markdown;
+    bench::Print_Machine();
+    std::vector<bench::Table> tables;
     for (auto& [name, suite] : bench::Suites()) {
-        bench::Table table;
-        suite(options, table);
+        tables.emplace_back();
+        suite(options, tables.back());
     }
+    bench::Print_Aims(tables);
     return 0;
 }
