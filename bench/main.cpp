@@ -160,6 +160,14 @@ std::string Size_Name(uint32_t n) {
     return s;
 }
 
+// A time in milliseconds with about three significant digits.
+std::string Milliseconds(double seconds) {
+    const double ms = seconds * 1e3;
+    char s[32];
+    snprintf(s, sizeof s, ms >= 100 ? "%.0f" : ms >= 10 ? "%.1f" : ms >= 1 ? "%.2f" : "%.3g", ms);
+    return s;
+}
+
 // The fastest peer column of a row (0 when none was measured).
 size_t Best_Peer(const Table& table, const Row& row, double& time) {
     size_t best = table.columns.size();
@@ -188,12 +196,8 @@ void Table::Add(const Row& row) {
         }
     }
     rows.push_back(row);
-    if (markdown_output)
-        printf("| %s | %s | %s | %.3g", row.library.c_str(), row.input.c_str(), Size_Name(row.n).c_str(),
-               row.ours * 1e3);
-    else
-        printf("%-20s %-10s %6s %10.3f", row.library.c_str(), row.input.c_str(), Size_Name(row.n).c_str(),
-               row.ours * 1e3);
+    printf(markdown_output ? "| %s | %s | %s | %s" : "%-20s %-10s %6s %10s", row.library.c_str(), row.input.c_str(),
+           Size_Name(row.n).c_str(), Milliseconds(row.ours).c_str());
     for (size_t c = 0; c < columns.size(); ++c) {
         const double p = c < row.peers.size() ? row.peers[c] : 0;
         char cell[32] = "-";
