@@ -48,7 +48,11 @@ struct Row {
     uint32_t n = 0;
     double ours = 0;
     std::vector<double> peers;
-    std::string failures;  // the contestants whose result was wrong, if any
+    std::string failures;     // the contestants whose result was wrong, if any
+    std::vector<bool> wrong;  // per peer: its result was wrong (marked *, never the best peer)
+    bool Valid(size_t column) const {
+        return column < peers.size() && peers[column] > 0 && !(column < wrong.size() && wrong[column]);
+    }
 };
 
 struct Table {

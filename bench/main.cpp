@@ -124,7 +124,13 @@ void Measure(const Options& options, Row& row, int column, const std::string& na
         row.ours = t;
     else
         row.peers.at(size_t(column)) = t;
-    if (!check()) row.failures += (row.failures.empty() ? "" : ", ") + name;
+    if (!check()) {
+        row.failures += (row.failures.empty() ? "" : ", ") + name;
+        if (column >= 0) {
+            row.wrong.resize(row.peers.size());
+            row.wrong.at(size_t(column)) = true;
+        }
+    }
 }
 
 void* Find_Export(const std::string& library, const std::string& export_name) {
@@ -173,7 +179,7 @@ size_t Best_Peer(const Table& table, const Row& row, double& time) {
     size_t best = table.columns.size();
     time = 0;
     for (size_t c = 0; c < row.peers.size() && c < table.columns.size(); ++c) {
-        if (table.columns[c].bandwidth || row.peers[c] <= 0) continue;
+        if (table.columns[c].bandwidth || !row.Valid(c)) continue;
         if (time == 0 || row.peers[c] < time) time = row.peers[c], best = c;
     }
     return best;
@@ -204,17 +210,17 @@ void Table::Add(const Row& row) {
         if (p > 0 && columns[c].bandwidth)
             snprintf(cell, sizeof cell, "%.0f", row.ours / p);
         else if (p > 0)
-            snprintf(cell, sizeof cell, "%.2f", p / row.ours);
+            snprintf(cell, sizeof cell, row.Valid(c) ? "%.2f" : "%.2f*", p / row.ours);
         printf(markdown_output ? "%s%s" : "%s%11s", sep, cell);
     }
     double best_time;
     const size_t best = Best_Peer(*this, row, best_time);
     if (best < columns.size())
-        printf(markdown_output ? " | %.2f %s |" : "  %.2f %s", best_time / row.ours, columns[best].name.c_str());
+        printf(markdown_output ? " | %.2f %s" : "  %.2f %s", best_time / row.ours, columns[best].name.c_str());
     else
-        printf(markdown_output ? " | - |" : "  -");
-    if (!row.failures.empty()) printf("   WRONG RESULT: %s", row.failures.c_str());
-    printf("\n");
+        printf(markdown_output ? " | -" : "  -");
+    if (!row.failures.empty()) printf("; WRONG RESULT (*): %s", row.failures.c_str());
+    printf(markdown_output ? " |\n" : "\n");
     fflush(stdout);
 }
 
@@ -276,7 +282,7 @@ void Print_Aims(const std::vector<Table>& tables) {
         };
         const int pdq = column("pdqsort"), radix = column("radix"), vq = column("vqsort");
         const auto ratio = [&](const Row& row, int c) {
-            return c >= 0 && size_t(c) < row.peers.size() && row.peers[c] > 0 ? row.peers[c] / row.ours : 0.0;
+            return c >= 0 && row.Valid(size_t(c)) ? row.peers[c] / row.ours : 0.0;
         };
         for (const Row& row : table.rows) {
             if (row.ours <= 0) continue;
