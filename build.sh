@@ -12,11 +12,17 @@ command -v i686-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-i686)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 [ -f /usr/include/boost/sort/sort.hpp ] || need+=(libboost-dev)
 command -v wine >/dev/null && dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine wine32:i386)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "installing: ${need[*]}"
+# The bench's vqsort peer (32-bit Highway); without it the bench leaves vqsort out.
+optional=()
+[ -f /usr/lib/i386-linux-gnu/libhwy_contrib.so ] || optional+=(libhwy-dev:i386)
+if [ ${#need[@]} -gt 0 ] || [ ${#optional[@]} -gt 0 ]; then
+  echo "installing: ${need[*]} ${optional[*]}"
   if ! dpkg --print-foreign-architectures | grep -qx i386; then dpkg --add-architecture i386; fi
   apt-get update -q
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${need[@]}"
+  if [ ${#need[@]} -gt 0 ]; then DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${need[@]}"; fi
+  if [ ${#optional[@]} -gt 0 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${optional[@]}" || echo "not installed: ${optional[*]}"
+  fi
 fi
 
 jobs=$(nproc)

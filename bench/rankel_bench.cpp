@@ -1,108 +1,194 @@
-// The numeric permutation builders (Rankel_<key>_Inc, and _Dec with --dec)
-// against stable permutations built by library sorts of the same keys:
-//   stable_sort  std::stable_sort of an index array with a key comparator
-//   spinsort     boost::sort::spinsort of the same (stable)
-//   pdqsort      boost::sort::pdqsort of (key, index) pairs, index breaking ties
-// Every peer time covers building the permutation from the keys (index
-// array or pairs included), as our call does.
+// Suite "rankel": the numeric permutation builders Rankel_<key>_Inc (_Dec
+// with --dec) against the same stable permutation built by its peers, each
+// in its fastest form.  Every peer time covers building its pairs from the
+// keys and writing the element numbers out, as our call does.
+//
+// For 1- and 4-byte keys a pair is one 64-bit integer, order image << 32 |
+// element number, so the plain integer sorts take their fast paths and the
+// unique pairs make any sort stable.  For 8-byte keys a pair is a 12-byte
+// (image, element number) record sorted with a branch-free comparison of
+// its three 32-bit words, the fastest of the forms tried (vqsort: a 128-bit
+// integer, image high, number low).
+//   std::sort     std::sort of the pairs
+//   pdqsort       boost::sort::pdqsort_branchless of the pairs
+//   vqsort        Highway's vqsort of the pairs (when the build has it)
+//   radix         the LSD radix sort of (image, element number) of peers.hpp
+//   spinsort      boost::sort::spinsort of the pairs (runs detected)
+//   flat_stable   boost::sort::flat_stable_sort of the pairs (runs detected)
+//   memcpy        a copy of the keys: our time in copies of the key array
+// Every result must be the unique stable permutation: checked element by
+// element (a permutation, keys in order, equal keys in input order).
+#include <boost/sort/flat_stable_sort/flat_stable_sort.hpp>
 #include <boost/sort/pdqsort/pdqsort.hpp>
 #include <boost/sort/spinsort/spinsort.hpp>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <numeric>
-#include <random>
+#include <functional>
 
 #include "bench.hpp"
 #include "bench_keys.hpp"
 #include "include/sortlib.h"
+#include "peers.hpp"
 
 namespace {
 
 using Export = int32_t(__attribute__((stdcall)) *)(Sort_Control*, const Array_Shape*, const void*, uint32_t*);
 
-using bench::Distribution;
-using bench::Generate;
+using bench::Image;
 using bench::Info;
-using bench::Name;
-using bench::Real10;
-using bench::Value;
+using bench::Input;
+
+// The pairs of the comparison sorts (see the head of the file).
+template <class Key, bool Wide = sizeof(Key) == 8>
+struct Packed {
+    using Type = uint64_t;
+    static Type Make(Key key, uint32_t i, bool descending) { return uint64_t(Image(key, descending)) << 32 | i; }
+    static uint32_t Index(Type p) { return uint32_t(p); }
+    using Less = std::less<uint64_t>;
+    using Stable_Less = std::less<uint64_t>;
+};
+template <class Key>
+struct Packed<Key, true> {
+    using Type = bench::Pair<uint64_t>;
+    static Type Make(Key key, uint32_t i, bool descending) { return Type{Image(key, descending), i}; }
+    static uint32_t Index(const Type& p) { return p.index; }
+    struct Less {
+        // Three 32-bit words compared in order, without branches.
+        bool operator()(const Type& a, const Type& b) const {
+            const uint32_t ah = uint32_t(a.image >> 32), bh = uint32_t(b.image >> 32);
+            const uint32_t al = uint32_t(a.image), bl = uint32_t(b.image);
+            return (ah < bh) | ((ah == bh) & ((al < bl) | ((al == bl) & (a.index < b.index))));
+        }
+    };
+    // The stable sorts keep equal images in input order by themselves.
+    struct Stable_Less {
+        bool operator()(const Type& a, const Type& b) const { return a.image < b.image; }
+    };
+};
+
+// Whether out is the stable sort permutation of the keys.
+template <class Key>
+bool Is_Stable_Permutation(const std::vector<Key>& keys, const std::vector<uint32_t>& out, bool descending) {
+    const uint32_t n = uint32_t(keys.size());
+    std::vector<bool> seen(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        if (out[i] >= n || seen[out[i]]) return false;
+        seen[out[i]] = true;
+        if (i == 0) continue;
+        const auto a = Image(keys[out[i - 1]], descending), b = Image(keys[out[i]], descending);
+        if (a > b || (a == b && out[i - 1] > out[i])) return false;
+    }
+    return true;
+}
 
 template <class Key>
-void Bench_Key(const bench::Options& options, bench::Table& table) {
-    const std::vector<Distribution> distributions = bench::Distributions<Key>();
-    for (bool descending : {false, true}) {
-        if (descending && !options.descending) continue;
-        const std::string library = std::string("Rankel_") + Info<Key>::Name + (descending ? "_Dec" : "_Inc");
-        for (Distribution d : distributions) {
-            const std::string label = std::string("rankel ") + library.substr(7) + " " + Name(d);
-            if (!options.Selected(label)) continue;
+void Rankel_Key(const bench::Options& options, bench::Table& table, bool in_default_set) {
+    if (!options.Key_Selected(Info<Key>::Name, in_default_set)) return;
+    using P = Packed<Key>;
+    const bool dec = options.descending;
+    const std::string library = std::string("Rankel_") + Info<Key>::Name + (dec ? "_Dec" : "_Inc");
+    for (Input d : options.inputs) {
+        for (uint32_t n : options.sizes) {
+            if (!options.Selected("rankel " + library + " " + bench::Name(d), d, n)) continue;
             const Export ours = reinterpret_cast<Export>(bench::Find_Export(library, library));
             if (ours == nullptr) return;
-            for (uint32_t n : options.sizes) {
-                const std::vector<Key> keys = Generate<Key>(d, n);
-                const int reps = options.Repetitions(n);
-                auto before = [&](uint32_t a, uint32_t b) {
-                    return descending ? Value(keys[b]) < Value(keys[a]) : Value(keys[a]) < Value(keys[b]);
-                };
-                std::vector<uint32_t> out(n), reference(n);
+            const std::vector<Key> keys = bench::Generate<Key>(d, n);
+            const Key* k = keys.data();
+            std::vector<uint32_t> out(n);
+            bench::Row row{"rankel", library, bench::Name(d), n, 0, std::vector<double>(table.columns.size()), ""};
+            const auto check = [&] { return Is_Stable_Permutation(keys, out, dec); };
+            const auto time = [&](int column, const std::function<void()>& run) {
+                std::fill(out.begin(), out.end(), ~0u);
+                bench::Measure(options, row, column, column < 0 ? "ours" : table.columns[column].name, nullptr,
+                               run, check);
+            };
 
-                Sort_Control control{};
+            int32_t status = 0;
+            time(-1, [&] {
+                Sort_Control control{bench::Workspace_Address(), 1, 0, 0, 0, 0, 0};
                 const Array_Shape shape{n};
-                bool ok = true;
-                const double t_ours = bench::Best_Time(reps, [] {}, [&] {
-                    control = Sort_Control{bench::Workspace_Address(), 1, 0, 0, 0, 0, 0};
-                    ok &= ours(&control, &shape, keys.data(), out.data()) == 0;
-                });
-
-                if (options.ours_only) {
-                    table.Add(bench::Row{"rankel", library.substr(7), Name(d), n, t_ours, {0, 0, 0}, ok});
-                    continue;
-                }
-                const double t_stable = bench::Best_Time(reps, [] {}, [&] {
-                    std::iota(reference.begin(), reference.end(), 0u);
-                    std::stable_sort(reference.begin(), reference.end(), before);
-                });
-                const bool agrees = ok && out == reference;
-
-                std::vector<uint32_t> index(n);
-                const double t_spin = bench::Best_Time(reps, [] {}, [&] {
-                    std::iota(index.begin(), index.end(), 0u);
-                    boost::sort::spinsort(index.begin(), index.end(), before);
-                });
-
-                struct Pair {
-                    typename Info<Key>::Value key;
-                    uint32_t index;
-                };
-                std::vector<Pair> pairs(n);
-                const double t_pdq = bench::Best_Time(reps, [] {}, [&] {
-                    for (uint32_t i = 0; i < n; ++i) pairs[i] = Pair{Value(keys[i]), i};
-                    boost::sort::pdqsort(pairs.begin(), pairs.end(), [&](const Pair& a, const Pair& b) {
-                        if (descending ? b.key < a.key : a.key < b.key) return true;
-                        if (a.key < b.key || b.key < a.key) return false;
-                        return a.index < b.index;
-                    });
-                    for (uint32_t i = 0; i < n; ++i) index[i] = pairs[i].index;
-                });
-                table.Add(bench::Row{"rankel", library.substr(7), Name(d), n, t_ours, {t_stable, t_spin, t_pdq},
-                                     agrees && index == reference});
+                status |= ours(&control, &shape, k, out.data());
+            });
+            if (status != 0) row.failures += "ours (status)";
+            if (options.ours_only) {
+                table.Add(row);
+                continue;
             }
+            {
+                std::vector<typename P::Type> pairs(n);
+                const auto make = [&] {
+                    for (uint32_t i = 0; i < n; ++i) pairs[i] = P::Make(k[i], i, dec);
+                };
+                const auto unpack = [&] {
+                    for (uint32_t i = 0; i < n; ++i) out[i] = P::Index(pairs[i]);
+                };
+                time(0, [&] {
+                    make();
+                    std::sort(pairs.begin(), pairs.end(), typename P::Less());
+                    unpack();
+                });
+                time(1, [&] {
+                    make();
+                    boost::sort::pdqsort_branchless(pairs.begin(), pairs.end(), typename P::Less());
+                    unpack();
+                });
+                time(4, [&] {
+                    make();
+                    boost::sort::spinsort(pairs.begin(), pairs.end(), typename P::Stable_Less());
+                    unpack();
+                });
+                time(5, [&] {
+                    make();
+                    boost::sort::flat_stable_sort(pairs.begin(), pairs.end(), typename P::Stable_Less());
+                    unpack();
+                });
+            }
+#ifdef BENCH_HAVE_VQSORT
+            if constexpr (sizeof(Key) == 8) {
+                std::vector<hwy::uint128_t> wide(n);
+                time(2, [&] {
+                    for (uint32_t i = 0; i < n; ++i) wide[i] = hwy::uint128_t{i, Image(k[i], dec)};
+                    bench::Vqsort(wide.data(), n, false);
+                    for (uint32_t i = 0; i < n; ++i) out[i] = uint32_t(wide[i].lo);
+                });
+            } else {
+                std::vector<uint64_t> pairs(n);
+                time(2, [&] {
+                    for (uint32_t i = 0; i < n; ++i) pairs[i] = Packed<Key>::Make(k[i], i, dec);
+                    bench::Vqsort(pairs.data(), n, false);
+                    for (uint32_t i = 0; i < n; ++i) out[i] = uint32_t(pairs[i]);
+                });
+            }
+#endif
+            {
+                std::vector<bench::Pair<bench::Image_Of<Key>>> a(n), b(n);
+                time(3, [&] { bench::Radix_Permutation(k, out.data(), a.data(), b.data(), n, dec); });
+            }
+            {
+                std::vector<Key> copy(n);
+                bench::Measure(options, row, 6, "memcpy", nullptr,
+                               [&] { memcpy(copy.data(), k, n * sizeof(Key)); }, [] { return true; });
+            }
+            table.Add(row);
         }
     }
 }
 
-void Rankel_Numeric_Suite(const bench::Options& options, bench::Table& table) {
-    table.peer_names = {"stable_sort", "spinsort", "pdqsort"};
-    Bench_Key<int32_t>(options, table);
-    Bench_Key<uint32_t>(options, table);
-    Bench_Key<int64_t>(options, table);
-    Bench_Key<float>(options, table);
-    Bench_Key<double>(options, table);
-    Bench_Key<Real10>(options, table);
-}
-
 }  // namespace
 
-BENCH_SUITE("rankel", Rankel_Numeric_Suite);
+namespace bench_suites {
+
+void Rankel_Suite(const bench::Options& options, bench::Table& table) {
+    table.title = "Permutation builders (peers build the same stable permutation)";
+    table.columns = {{"std::sort"}, {"pdqsort"},     {"vqsort"},        {"radix"},
+                     {"spinsort"},  {"flat_stable"}, {"memcpy", true}};
+    Rankel_Key<uint8_t>(options, table, true);
+    Rankel_Key<int32_t>(options, table, true);
+    Rankel_Key<uint32_t>(options, table, false);
+    Rankel_Key<float>(options, table, true);
+    Rankel_Key<int64_t>(options, table, true);
+    Rankel_Key<double>(options, table, true);
+}
+
+}  // namespace bench_suites

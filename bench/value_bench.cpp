@@ -1,212 +1,180 @@
-// The numeric value sorts against library sorts of the same keys.
+// The numeric value sorts against their peers on the same keys.
 //
-// Suite "plainsort": Plainsort_<key>_Inc (and _Dec with --dec) writes the
-// sorted keys to a destination; its peers copy the keys into one and sort
-// the copy there (the copy is part of every peer time):
-//   std::sort    std::sort
-//   pdqsort      boost::sort::pdqsort
-//   spreadsort   boost::sort::spreadsort (integer_sort for integers,
-//                float_sort for Real4 and Real8; none for Real10)
+// Suite "plainsort": Plainsort_<key>_Inc (_Dec with --dec) writes the sorted
+// keys of a source array to a destination; each peer copies the keys there
+// and sorts the copy (the copy is part of its time), the radix sort reads
+// the source in its first pass.
+// Suite "homesort": Homesort_<key>_Inc (_Dec with --dec) sorts in place with
+// cut-off factor 1.0; each peer sorts the same array in place (the radix
+// sort with an array of the same size beside it).  The input is copied back
+// before every call, untimed (or timed alone and taken off, for small n).
 //
-// Suite "homesort": Homesort_<key>_Inc (and _Dec with --dec) sorts in place
-// with cut-off factor 1.0 against in-place std::sort and pdqsort; the input
-// is copied back, untimed, before every run.
-//
-// Every row is checked against std::sort of the same keys: sorted, and equal
-// value for value (Real10: bytes 0-9 of each slot).
+// Peers:
+//   std::sort     std::sort with std::less / std::greater
+//   pdqsort       boost::sort::pdqsort (its branch-free form for these)
+//   vqsort        Highway's vqsort (when the build has it)
+//   radix         the LSD radix sort of values of peers.hpp
+//   spreadsort    boost::sort::spreadsort (integer_sort, float_sort)
+//   spinsort      boost::sort::spinsort (runs detected)
+//   flat_stable   boost::sort::flat_stable_sort (runs detected)
+//   memcpy        a copy of the keys: our time in copies of the key array
+// Every result must equal std::sort of the same keys, value for value.
+#include <boost/sort/flat_stable_sort/flat_stable_sort.hpp>
 #include <boost/sort/pdqsort/pdqsort.hpp>
+#include <boost/sort/spinsort/spinsort.hpp>
 #include <boost/sort/spreadsort/float_sort.hpp>
 #include <boost/sort/spreadsort/integer_sort.hpp>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <type_traits>
 
 #include "bench.hpp"
 #include "bench_keys.hpp"
 #include "include/sortlib.h"
+#include "peers.hpp"
 
 namespace {
 
 using Plain_Export = int32_t(__attribute__((stdcall)) *)(Sort_Control*, const Array_Shape*, const void*, void*);
 using Home_Export = int32_t(__attribute__((stdcall)) *)(const double*, Sort_Control*, const Array_Shape*, void*);
 
-using bench::Distribution;
-using bench::Generate;
 using bench::Info;
-using bench::Name;
-using bench::Real10;
-using bench::Value;
+using bench::Input;
 
 // The cut-off factor the homesort rows pass.
 constexpr double Home_Factor = 1.0;
 
-// The order of a row as a comparator: the standard ones for arithmetic keys
-// (the peers' preferred form), a value comparison for Real10 slots.
-template <class Key, bool Descending>
-struct Order {
-    using Type = std::conditional_t<Descending, std::greater<Key>, std::less<Key>>;
-};
-template <bool Descending>
-struct Order<Real10, Descending> {
-    struct Type {
-        bool operator()(const Real10& a, const Real10& b) const { return Descending ? b.v < a.v : a.v < b.v; }
-    };
-};
-
-template <class Key, bool Descending>
-void Spreadsort(std::vector<Key>& keys) {
-    static_assert(!std::is_same_v<Key, Real10>, "no spreadsort of Real10");
-    // Descending: the ascending sort of the reversed range.
+template <class Key>
+void Spreadsort(Key* first, Key* last, bool descending) {
+    using Reverse = std::reverse_iterator<Key*>;
     if constexpr (Info<Key>::Floating) {
-        if constexpr (Descending)
-            boost::sort::spreadsort::float_sort(keys.rbegin(), keys.rend());
+        if (descending)
+            boost::sort::spreadsort::float_sort(Reverse(last), Reverse(first));
         else
-            boost::sort::spreadsort::float_sort(keys.begin(), keys.end());
+            boost::sort::spreadsort::float_sort(first, last);
     } else {
-        if constexpr (Descending)
-            boost::sort::spreadsort::integer_sort(keys.rbegin(), keys.rend());
+        if (descending)
+            boost::sort::spreadsort::integer_sort(Reverse(last), Reverse(first));
         else
-            boost::sort::spreadsort::integer_sort(keys.begin(), keys.end());
+            boost::sort::spreadsort::integer_sort(first, last);
     }
 }
 
-// Whether `result` is sorted and holds the reference's values in order.
-template <class Key, bool Descending>
-bool Agrees(const std::vector<Key>& result, const std::vector<Key>& reference) {
-    if (!std::is_sorted(result.begin(), result.end(), typename Order<Key, Descending>::Type{})) return false;
-    if constexpr (std::is_same_v<Key, Real10>) {
-        for (size_t i = 0; i < result.size(); ++i)
-            if (std::memcmp(&result[i], &reference[i], 10) != 0) return false;
-        return true;
-    } else {
-        return result == reference;
+template <class Key, class Less>
+void Peers(const bench::Options& options, bench::Table& table, bench::Row& row, bool in_place,
+           const std::vector<Key>& keys, std::vector<Key>& out, const std::function<bool()>& check) {
+    const uint32_t n = uint32_t(keys.size());
+    const bool dec = options.descending;
+    Key* const o = out.data();
+    Key* const first = o;
+    Key* const last = o + n;
+    // Out of place: the copy is timed; in place: the copy restores the input.
+    const auto copy = [&] { memcpy(o, keys.data(), n * sizeof(Key)); };
+    const auto time = [&](int column, const std::function<void()>& sort) {
+        std::fill(out.begin(), out.end(), Key(1));
+        if (in_place)
+            bench::Measure(options, row, column, table.columns[column].name, copy, sort, check);
+        else
+            bench::Measure(options, row, column, table.columns[column].name, nullptr,
+                           [&] {
+                               copy();
+                               sort();
+                           },
+                           check);
+    };
+    time(0, [&] { std::sort(first, last, Less()); });
+    time(1, [&] { boost::sort::pdqsort(first, last, Less()); });
+#ifdef BENCH_HAVE_VQSORT
+    time(2, [&] { bench::Vqsort(o, n, dec); });
+#endif
+    {
+        std::vector<Key> scratch(n);
+        std::fill(out.begin(), out.end(), Key(1));
+        const auto radix = [&] { bench::Radix_Values(in_place ? o : keys.data(), o, scratch.data(), n, dec); };
+        bench::Measure(options, row, 3, "radix", in_place ? std::function<void()>(copy) : nullptr, radix, check);
+    }
+    time(4, [&] { Spreadsort(first, last, dec); });
+    time(5, [&] { boost::sort::spinsort(first, last, Less()); });
+    time(6, [&] { boost::sort::flat_stable_sort(first, last, Less()); });
+    {
+        std::vector<Key> copy_to(n);
+        bench::Measure(options, row, 7, "memcpy", nullptr,
+                       [&] { memcpy(copy_to.data(), keys.data(), n * sizeof(Key)); }, [] { return true; });
     }
 }
 
-template <class Key, bool Descending>
-void Plain_Key(const bench::Options& options, bench::Table& table) {
-    using Less = typename Order<Key, Descending>::Type;
-    const std::string name = std::string(Info<Key>::Name) + (Descending ? "_Dec" : "_Inc");
-    const std::string library = "Plainsort_" + name;
-    for (Distribution d : bench::Distributions<Key>()) {
-        if (!options.Selected("plainsort " + name + " " + Name(d))) continue;
-        const Plain_Export ours = reinterpret_cast<Plain_Export>(bench::Find_Export(library, library));
-        if (ours == nullptr) return;
+template <class Key>
+void Value_Key(const bench::Options& options, bench::Table& table, bool in_place, bool in_default_set) {
+    if (!options.Key_Selected(Info<Key>::Name, in_default_set)) return;
+    const bool dec = options.descending;
+    const std::string family = in_place ? "Homesort" : "Plainsort";
+    const std::string suite = in_place ? "homesort" : "plainsort";
+    const std::string library = family + "_" + Info<Key>::Name + (dec ? "_Dec" : "_Inc");
+    for (Input d : options.inputs) {
         for (uint32_t n : options.sizes) {
-            const std::vector<Key> keys = Generate<Key>(d, n);
-            const int reps = options.Repetitions(n);
+            if (!options.Selected(suite + " " + library + " " + bench::Name(d), d, n)) continue;
+            void* const ours = bench::Find_Export(library, library);
+            if (ours == nullptr) return;
+            const std::vector<Key> keys = bench::Generate<Key>(d, n);
             std::vector<Key> reference = keys;
-            std::sort(reference.begin(), reference.end(), Less{});
-
+            std::sort(reference.begin(), reference.end(),
+                      [&](Key a, Key b) { return bench::Image(a, dec) < bench::Image(b, dec); });
             std::vector<Key> out(n);
-            Sort_Control control{};
-            const Array_Shape shape{n};
-            bool ok = true;
-            const double t_ours = bench::Best_Time(reps, [] {}, [&] {
-                control = Sort_Control{bench::Workspace_Address(), 1, 0, 0, 0, 0, 0};
-                ok &= ours(&control, &shape, keys.data(), out.data()) == 0;
-            });
-            const bool agrees = ok && Agrees<Key, Descending>(out, reference);
-            if (options.ours_only) {
-                table.Add(bench::Row{"plainsort", name, Name(d), n, t_ours, {0, 0, 0}, agrees});
-                continue;
-            }
+            const auto check = [&] { return memcmp(out.data(), reference.data(), n * sizeof(Key)) == 0; };
+            bench::Row row{suite, library, bench::Name(d), n, 0, std::vector<double>(table.columns.size()), ""};
 
-            std::vector<Key> work(n);
-            const double t_std = bench::Best_Time(reps, [] {}, [&] {
-                std::copy(keys.begin(), keys.end(), work.begin());
-                std::sort(work.begin(), work.end(), Less{});
-            });
-            const double t_pdq = bench::Best_Time(reps, [] {}, [&] {
-                std::copy(keys.begin(), keys.end(), work.begin());
-                boost::sort::pdqsort(work.begin(), work.end(), Less{});
-            });
-            double t_spread = 0;  // not measured
-            if constexpr (!std::is_same_v<Key, Real10>) {
-                t_spread = bench::Best_Time(reps, [] {}, [&] {
-                    std::copy(keys.begin(), keys.end(), work.begin());
-                    Spreadsort<Key, Descending>(work);
-                });
+            int32_t status = 0;
+            const Array_Shape shape{n};
+            const auto call = [&] {
+                Sort_Control control{bench::Workspace_Address(), 1, 0, 0, 0, 0, 0};
+                if (in_place)
+                    status |= reinterpret_cast<Home_Export>(ours)(&Home_Factor, &control, &shape, out.data());
+                else
+                    status |= reinterpret_cast<Plain_Export>(ours)(&control, &shape, keys.data(), out.data());
+            };
+            const auto restore = [&] { memcpy(out.data(), keys.data(), n * sizeof(Key)); };
+            bench::Measure(options, row, -1, "ours", in_place ? std::function<void()>(restore) : nullptr, call,
+                           check);
+            if (status != 0) row.failures += "ours (status)";
+            if (!options.ours_only) {
+                if (dec)
+                    Peers<Key, std::greater<Key>>(options, table, row, in_place, keys, out, check);
+                else
+                    Peers<Key, std::less<Key>>(options, table, row, in_place, keys, out, check);
             }
-            table.Add(bench::Row{"plainsort", name, Name(d), n, t_ours, {t_std, t_pdq, t_spread}, agrees});
+            table.Add(row);
         }
     }
 }
 
-template <class Key, bool Descending>
-void Home_Key(const bench::Options& options, bench::Table& table) {
-    using Less = typename Order<Key, Descending>::Type;
-    const std::string name = std::string(Info<Key>::Name) + (Descending ? "_Dec" : "_Inc");
-    const std::string library = "Homesort_" + name;
-    for (Distribution d : bench::Distributions<Key>()) {
-        if (!options.Selected("homesort " + name + " " + Name(d))) continue;
-        const Home_Export ours = reinterpret_cast<Home_Export>(bench::Find_Export(library, library));
-        if (ours == nullptr) return;
-        for (uint32_t n : options.sizes) {
-            const std::vector<Key> keys = Generate<Key>(d, n);
-            const int reps = options.Repetitions(n);
-            std::vector<Key> reference = keys;
-            std::sort(reference.begin(), reference.end(), Less{});
-
-            std::vector<Key> work(n);
-            const auto refill = [&] { std::copy(keys.begin(), keys.end(), work.begin()); };
-            Sort_Control control{};
-            const Array_Shape shape{n};
-            const double factor = Home_Factor;
-            bool ok = true;
-            const double t_ours = bench::Best_Time(reps, refill, [&] {
-                control = Sort_Control{bench::Workspace_Address(), 1, 0, 0, 0, 0, 0};
-                ok &= ours(&factor, &control, &shape, work.data()) == 0;
-            });
-            const bool agrees = ok && Agrees<Key, Descending>(work, reference);
-            if (options.ours_only) {
-                table.Add(bench::Row{"homesort", name, Name(d), n, t_ours, {0, 0}, agrees});
-                continue;
-            }
-
-            const double t_std = bench::Best_Time(reps, refill, [&] { std::sort(work.begin(), work.end(), Less{}); });
-            const double t_pdq =
-                bench::Best_Time(reps, refill, [&] { boost::sort::pdqsort(work.begin(), work.end(), Less{}); });
-            table.Add(bench::Row{"homesort", name, Name(d), n, t_ours, {t_std, t_pdq}, agrees});
-        }
-    }
-}
-
-template <class Key>
-void Plain_Both(const bench::Options& options, bench::Table& table) {
-    Plain_Key<Key, false>(options, table);
-    if (options.descending) Plain_Key<Key, true>(options, table);
-}
-
-template <class Key>
-void Home_Both(const bench::Options& options, bench::Table& table) {
-    Home_Key<Key, false>(options, table);
-    if (options.descending) Home_Key<Key, true>(options, table);
-}
-
-void Plainsort_Suite(const bench::Options& options, bench::Table& table) {
-    table.peer_names = {"std::sort", "pdqsort", "spreadsort"};
-    Plain_Both<int32_t>(options, table);
-    Plain_Both<uint32_t>(options, table);
-    Plain_Both<int64_t>(options, table);
-    Plain_Both<float>(options, table);
-    Plain_Both<double>(options, table);
-    Plain_Both<Real10>(options, table);
-}
-
-void Homesort_Suite(const bench::Options& options, bench::Table& table) {
-    table.peer_names = {"std::sort", "pdqsort"};
-    Home_Both<int32_t>(options, table);
-    Home_Both<uint32_t>(options, table);
-    Home_Both<int64_t>(options, table);
-    Home_Both<float>(options, table);
-    Home_Both<double>(options, table);
-    Home_Both<Real10>(options, table);
+void Columns(bench::Table& table) {
+    table.columns = {{"std::sort"}, {"pdqsort"},  {"vqsort"},      {"radix"},
+                     {"spreadsort"}, {"spinsort"}, {"flat_stable"}, {"memcpy", true}};
 }
 
 }  // namespace
 
-BENCH_SUITE("plainsort", Plainsort_Suite);
-BENCH_SUITE("homesort", Homesort_Suite);
+namespace bench_suites {
+
+void Plainsort_Suite(const bench::Options& options, bench::Table& table) {
+    table.title = "Out-of-place value sorts (peers sort a copy)";
+    Columns(table);
+    Value_Key<int32_t>(options, table, false, true);
+    Value_Key<uint32_t>(options, table, false, false);
+    Value_Key<float>(options, table, false, true);
+    Value_Key<int64_t>(options, table, false, false);
+    Value_Key<double>(options, table, false, true);
+}
+
+void Homesort_Suite(const bench::Options& options, bench::Table& table) {
+    table.title = "In-place value sorts, cut-off factor 1.0 (peers sort in place)";
+    Columns(table);
+    Value_Key<int32_t>(options, table, true, true);
+    Value_Key<uint32_t>(options, table, true, false);
+    Value_Key<float>(options, table, true, true);
+    Value_Key<int64_t>(options, table, true, true);
+    Value_Key<double>(options, table, true, true);
+}
+
+}  // namespace bench_suites
