@@ -134,40 +134,41 @@ void Expect_Frame(const Sort_Control& control, int32_t code, int32_t expected, u
 
 // ---- the families --------------------------------------------------------------------
 
-template <class Key>
-void Permutation_Case(const Row& row, const Case& c) {
-    Random r(c.seed);
-    const std::vector<Key> keys = Generate_Keys<Key>(c.shape, c.n, r);
-    Guarded_Array<Key> key_array(c.n, c.placement);
-    std::copy(keys.begin(), keys.end(), key_array.begin());
-    Guarded_Array<uint32_t> out(c.n, c.placement);
-    std::fill(out.begin(), out.end(), 0xEEEEEEEEu);
-    Sort_Control control = support::Fresh_Control(Shared_Workspace().address(), c.tick_flag);
-    Array_Shape shape{c.n};
-    const int32_t code = support::Call_Export(support::Find_Export(row.name, row.name),
-                                              {Address(&control), Address(&shape), key_array.address(), out.address()},
-                                              c.caller);
-    Expect_Frame(control, code, c.n == 0 ? Status_Zero_Count : Status_Ok, c.n, key_array.address());
-    Expect_Unchanged(keys, key_array.begin(), "the key array");
-    if (c.n > 0 && code == Status_Ok) Expect_Stable_Permutation(keys, out.begin(), row.descending());
-}
-
-template <class Key>
-void Plainsort_Case(const Row& row, const Case& c) {
+// The families with a workspace: (control, shape, keys, out), the keys
+// unchanged by the call, property(keys, out) holding afterwards.  shortcut:
+// whether a count of 1 ends the call early (the permutation builders) or is
+// timed like any other (the out-of-place sorts).
+template <class Key, class Out, class Property>
+void Workspace_Case(const Row& row, const Case& c, bool shortcut, Property property) {
     Random r(c.seed);
     const std::vector<Key> keys = Generate_Keys<Key>(c.shape, c.n, r);
     Guarded_Array<Key> source(c.n, c.placement);
     std::copy(keys.begin(), keys.end(), source.begin());
-    Guarded_Array<Key> destination(c.n, c.placement);
+    Guarded_Array<Out> out(c.n, c.placement);
+    if (c.n > 0) std::memset(static_cast<void*>(out.begin()), 0xEE, c.n * sizeof(Out));
     Sort_Control control = support::Fresh_Control(Shared_Workspace().address(), c.tick_flag);
     Array_Shape shape{c.n};
-    const int32_t code = support::Call_Export(
-        support::Find_Export(row.name, row.name),
-        {Address(&control), Address(&shape), source.address(), destination.address()}, c.caller);
-    // The out-of-place sorts have no count-1 shortcut: one element is timed like any other.
-    Expect_Frame(control, code, c.n == 0 ? Status_Zero_Count : Status_Ok, c.n > 0 ? 2 : 0, source.address());
-    Expect_Unchanged(keys, source.begin(), "the source");
-    if (c.n > 0 && code == Status_Ok) Expect_Sorted_Values(keys, destination.begin(), row.descending());
+    const int32_t code = support::Call_Export(support::Find_Export(row.name, row.name),
+                                              {Address(&control), Address(&shape), source.address(), out.address()},
+                                              c.caller);
+    const uint32_t timed = c.n == 1 && !shortcut ? 2 : c.n;
+    Expect_Frame(control, code, c.n == 0 ? Status_Zero_Count : Status_Ok, timed, source.address());
+    Expect_Unchanged(keys, source.begin(), "the key array");
+    if (c.n > 0 && code == Status_Ok) property(keys, out.begin());
+}
+
+template <class Key>
+void Permutation_Case(const Row& row, const Case& c) {
+    Workspace_Case<Key, uint32_t>(row, c, true, [&](const std::vector<Key>& keys, const uint32_t* out) {
+        Expect_Stable_Permutation(keys, out, row.descending());
+    });
+}
+
+template <class Key>
+void Plainsort_Case(const Row& row, const Case& c) {
+    Workspace_Case<Key, Key>(row, c, false, [&](const std::vector<Key>& keys, const Key* out) {
+        Expect_Sorted_Values(keys, out, row.descending());
+    });
 }
 
 // Cut-off factors: ordinary ones, the clamped ranges, and the denormals that
