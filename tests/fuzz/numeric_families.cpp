@@ -87,12 +87,20 @@ void Expect_Sorted_Values(const std::vector<Key>& in, const Key* out, bool desce
             return;
         }
     }
+    // Mostly the patterns are exactly the input's: compared by bytes alone,
+    // that is quick; the block rule is checked only when they are not.
+    auto by_bytes = [](const Key& x, const Key& y) { return Compare_Bytes(x, y) < 0; };
+    std::vector<Key> a = in, b(out, out + n);
+    std::sort(a.begin(), a.end(), by_bytes);
+    std::sort(b.begin(), b.end(), by_bytes);
+    bool exact = true;
+    for (size_t i = 0; i < n && exact; ++i) exact = Compare_Bytes(a[i], b[i]) == 0;
+    if (exact) return;
     auto by_key_then_bytes = [](const Key& a, const Key& b) {
         if (Key_Less(a, b)) return true;
         if (Key_Less(b, a)) return false;
         return Compare_Bytes(a, b) < 0;
     };
-    std::vector<Key> a = in, b(out, out + n);
     std::sort(a.begin(), a.end(), by_key_then_bytes);
     std::sort(b.begin(), b.end(), by_key_then_bytes);
     size_t block = 0, end = 0;  // the block of equal input keys [block, end) around i

@@ -20,8 +20,8 @@ Register_Image checked_call_image asm("checked_call_image");
 uint32_t checked_call_raw(const uint32_t* args, uint32_t count, uint32_t shift) asm("checked_call_raw");
 }
 
-// cdecl checked_call_raw(args, count, shift): aligns the stack to 16 bytes
-// less shift, pushes args last to first, loads known patterns into every
+// cdecl checked_call_raw(args, count, shift): moves the stack down by shift
+// bytes, pushes args last to first, loads known patterns into every
 // general register, calls checked_call_fn and records the registers and the
 // stack pointer it finds afterwards.
 asm(R"(
@@ -35,9 +35,7 @@ checked_call_raw:
     movl %esp, checked_call_esp_saved
     movl 20(%esp), %ecx
     movl 24(%esp), %edx
-    movl 28(%esp), %eax
-    andl $-16, %esp
-    subl %eax, %esp
+    subl 28(%esp), %esp
     movl %esp, checked_call_esp_expected
     testl %edx, %edx
     jz 2f

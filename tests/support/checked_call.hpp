@@ -15,8 +15,10 @@ namespace support {
 struct Caller_State {
     uint16_t x87_word = 0x027F;
     uint32_t mxcsr = 0x9FC0;
-    // Bytes (0, 4, 8 or 12) below a 16-byte boundary at which the arguments
-    // start, so that every stack alignment can be tried.
+    // Bytes (0, 4, 8 or 12) by which the arguments start below their usual
+    // place: the four values give the four stack alignments a caller may
+    // have.  (The Linux build's own code expects its ABI's 16-byte
+    // alignment: the sanitizers rely on it.)
     uint32_t stack_shift = 0;
 };
 
