@@ -1,8 +1,8 @@
 // The frame every utility export shares: the optional save of the caller's
 // floating-point and vector state (before any check, with the known MXCSR
-// loaded, restored on every way out), the null control record that returns -1 and stores nothing, and the
-// status store at +0x08 of Utility_Control.  The utilities take no workspace
-// and do no timing.
+// loaded, restored on every way out), the null control record that returns
+// -1 and stores nothing, and the status store at +0x08 of Utility_Control.
+// The utilities take no workspace and do no timing.
 #pragma once
 #include <stdint.h>
 
