@@ -28,6 +28,7 @@ run exports tests/check_exports.sh build/win32/libraries build/linux32/libraries
 # Linux build: kernel units and the libraries through the loader.
 if [ -x build/linux32/tests/kernel_tests ]; then run kernel-linux32 build/linux32/tests/kernel_tests --gtest_brief=1; fi
 run libraries-linux32 build/linux32/libraries/library_tests --gtest_brief=1
+run fuzz-linux32 build/linux32/libraries/fuzz_tests --gtest_brief=1
 export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 run libraries-linux32-sanitized build/sanitized/libraries/library_tests --gtest_brief=1
 
@@ -37,6 +38,7 @@ export WINEPREFIX="${XDG_CACHE_HOME:-$HOME/.cache}/sortlib-wine32" WINEARCH=win3
 mkdir -p "$(dirname "$WINEPREFIX")"
 pushd build/win32/libraries >/dev/null
 run libraries-win32 wine library_tests.exe --gtest_brief=1
+run fuzz-win32 wine fuzz_tests.exe --gtest_brief=1
 popd >/dev/null
 
 passed=0

@@ -43,10 +43,12 @@ struct Frame_State {
 };
 inline constinit Frame_State frame{};
 
-// Saves the caller's floating-point and vector state; the success exit
-// restores it.
+// Saves the caller's floating-point and vector state and loads the known
+// MXCSR for the library's own SSE arithmetic; the success exit restores the
+// state, the error exit the caller's MXCSR.
 inline void Save_Fp() {
     platform::Save_Fp_State(frame.fp_state);
+    platform::Load_Known_Mxcsr();
     frame.fp_saved = true;
 }
 
@@ -63,9 +65,10 @@ inline void Frame_Enter(uint32_t control_address, Fp_Save save) {
     if (save == Fp_Save::Before_Checks) Save_Fp();
 }
 
-// The error exit: the code and zero timing fields; the floating-point state
-// has not been changed yet.
+// The error exit: the code and zero timing fields; of the floating-point
+// state only the MXCSR has been changed yet (by the save), and it goes back.
 inline int32_t Frame_Fail(int32_t code) {
+    if (frame.fp_saved) platform::Restore_Mxcsr(frame.fp_state);
     Sort_Control* control = frame.control;
     control->status = code;
     control->cycles_low = 0;

@@ -31,6 +31,20 @@ struct alignas(16) Fp_State {
 inline void Save_Fp_State(Fp_State& s) { asm volatile("fxsave %0" : "=m"(s)::"memory"); }
 inline void Restore_Fp_State(const Fp_State& s) { asm volatile("fxrstor %0" ::"m"(s) : "memory"); }
 
+// The MXCSR of the libraries' own SSE arithmetic: all exceptions masked, round
+// to nearest, no flush-to-zero, no denormals-are-zero.  Every export that
+// saves the caller's state loads it at once, so no comparison or conversion of
+// the library's own runs under the caller's settings (a denormal operand
+// under an unmasked denormal exception would trap).
+constexpr uint32_t Known_Mxcsr = 0x1F80;
+inline void Load_Known_Mxcsr() {
+    const uint32_t value = Known_Mxcsr;
+    asm volatile("ldmxcsr %0" ::"m"(value) : "memory");
+}
+// Puts back only the caller's MXCSR from a saved state (bytes 24 to 27 of the
+// image): the exit of a call that changed nothing else.
+inline void Restore_Mxcsr(const Fp_State& s) { asm volatile("ldmxcsr %0" ::"m"(s.image[24]) : "memory"); }
+
 // Control words of the x87 unit.
 constexpr uint16_t Sorting_Word = 0x037E;   // 64-bit precision, nearest, invalid unmasked
 constexpr uint16_t Callback_Word = 0x037F;  // 64-bit precision, nearest, all masked

@@ -1,8 +1,8 @@
 // The frame every utility export shares: the optional save of the caller's
-// floating-point and vector state (before any check, restored on every way
-// out), the null control record that returns -1 and stores nothing, and the
-// status store at +0x08 of Utility_Control.  The utilities take no workspace
-// and do no timing.
+// floating-point and vector state (before any check, with the known MXCSR
+// loaded, restored on every way out), the null control record that returns
+// -1 and stores nothing, and the status store at +0x08 of Utility_Control.
+// The utilities take no workspace and do no timing.
 #pragma once
 #include <stdint.h>
 
@@ -33,7 +33,10 @@ enum class Fp_Use {
 // (after the save, which every exit undoes).
 template <Fp_Use Use, class Body>
 inline int32_t Utility_Call(uint32_t control, Body body) {
-    if constexpr (Use != Fp_Use::None) platform::Save_Fp_State(state.fp_state);
+    if constexpr (Use != Fp_Use::None) {
+        platform::Save_Fp_State(state.fp_state);
+        platform::Load_Known_Mxcsr();
+    }
     // All exceptions masked, 64-bit precision, round to nearest.
     if constexpr (Use == Fp_Use::Save_Reset) platform::Reset_Fpu(platform::Callback_Word);
     int32_t code = Status_Null_Pointer;

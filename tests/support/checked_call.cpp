@@ -17,12 +17,13 @@ uint32_t checked_call_fn asm("checked_call_fn");
 uint32_t checked_call_esp_expected asm("checked_call_esp_expected");
 uint32_t checked_call_esp_saved asm("checked_call_esp_saved");
 Register_Image checked_call_image asm("checked_call_image");
-uint32_t checked_call_raw(const uint32_t* args, uint32_t count) asm("checked_call_raw");
+uint32_t checked_call_raw(const uint32_t* args, uint32_t count, uint32_t shift) asm("checked_call_raw");
 }
 
-// cdecl checked_call_raw(args, count): pushes args last to first, loads
-// known patterns into every general register, calls checked_call_fn and
-// records the registers and the stack pointer it finds afterwards.
+// cdecl checked_call_raw(args, count, shift): moves the stack down by shift
+// bytes, pushes args last to first, loads known patterns into every
+// general register, calls checked_call_fn and records the registers and the
+// stack pointer it finds afterwards.
 asm(R"(
     .text
     .globl checked_call_raw
@@ -34,8 +35,8 @@ checked_call_raw:
     movl %esp, checked_call_esp_saved
     movl 20(%esp), %ecx
     movl 24(%esp), %edx
-    movl %esp, %eax
-    movl %eax, checked_call_esp_expected
+    subl 28(%esp), %esp
+    movl %esp, checked_call_esp_expected
     testl %edx, %edx
     jz 2f
 1:  pushl -4(%ecx,%edx,4)
@@ -87,16 +88,21 @@ uint32_t Dword_At(const Fx_Image& image, int offset) {
 }  // namespace
 
 int32_t Call_Export(const void* fn, std::initializer_list<uint32_t> args) {
+    return Call_Export(fn, args, Caller_State{});
+}
+
+int32_t Call_Export(const void* fn, std::initializer_list<uint32_t> args, const Caller_State& caller) {
     if (fn == nullptr) {
         ADD_FAILURE() << "missing export";
         return 0x7FFFFFFF;
     }
-    // The caller runs with a state of its own that no library would choose:
-    // 53-bit precision, flush-to-zero and denormals-are-zero.
+    SCOPED_TRACE(testing::Message() << "caller x87 control word 0x" << std::hex << caller.x87_word << ", MXCSR 0x"
+                                    << caller.mxcsr << ", stack shift " << std::dec << caller.stack_shift);
     Fx_Image original, before, after;
     Fx_Save(original);
-    const uint16_t caller_word = 0x027F;
-    const uint32_t caller_mxcsr = 0x9FC0;
+    const uint16_t caller_word = caller.x87_word;
+    const uint32_t caller_mxcsr = caller.mxcsr;
+    const uint32_t shift = caller.stack_shift & 12;
     asm volatile("fninit\n\tfldcw %0\n\tldmxcsr %1" ::"m"(caller_word), "m"(caller_mxcsr));
     Fx_Save(before);
 
@@ -104,7 +110,7 @@ int32_t Call_Export(const void* fn, std::initializer_list<uint32_t> args) {
     uint32_t count = 0;
     for (uint32_t v : args) values[count++] = v;
     checked_call_fn = uint32_t(uintptr_t(fn));
-    const int32_t result = int32_t(checked_call_raw(values, count));
+    const int32_t result = int32_t(checked_call_raw(values, count, shift));
 
     Fx_Save(after);
     Fx_Restore(original);
