@@ -20,6 +20,8 @@
 BENCH_SUITE("rankel", Rankel_Suite);
 BENCH_SUITE("plainsort", Plainsort_Suite);
 BENCH_SUITE("homesort", Homesort_Suite);
+BENCH_SUITE("strings", String_Suite);
+BENCH_SUITE("callbacks", Callback_Suite);
 
 namespace bench {
 
