@@ -1,0 +1,196 @@
+// The group table behind every C_ entry point: one walk along a sorted index
+// that cuts it into runs of items equal on the compared fields, and either
+// counts the runs (count mode, capacity 0) or writes one Group_Entry per run
+// (fill mode).  Also the frame the group-table and lookup entry points share:
+// the caller's floating-point state, the status byte of a Table_Record.
+//
+// A family plugs in with a group-family struct of static members (the
+// lookups of row_record_sorts/group_lookups.hpp read the same struct):
+//
+//   static constexpr Group_Fp Fp;            how the caller's FP state is treated
+//   static int32_t Group_Checks(const Table_Record&, Walk_Table&, Compared_Fields&);
+//       the C_ check table in its order: 0, or the first failing code; on
+//       success the walk's table and the compared fields are filled in
+//   static void Group_Write_Back(Table_Record&);   shape fields set on success
+//   static bool Equal(const Compared_Fields&, uint32_t a, uint32_t b);
+//       items at addresses a and b equal on the compared fields: exactly the
+//       equality of the library's sort
+//   static int Compare(const Compared_Fields&, uint32_t a, uint32_t b);
+//       the sort's order on the compared fields, direction applied: negative
+//       when a comes first, 0 when equal, positive when b comes first
+//   static int32_t Bisect_Checks(const Table_Record& reference, const Table_Record& query,
+//                                Walk_Table& reference_walk, Walk_Table& query_walk, Compared_Fields&);
+//   static int32_t Merge_Checks(same arguments);
+//
+// kernel/table_checks.hpp and row_record_sorts/lookup_checks.hpp hold the
+// check tables of the three table shapes (keys, rows, records) as templates;
+// a family normally only supplies Equal and Compare (its order struct) and
+// names its types.
+#pragma once
+#include <stdint.h>
+
+#include "include/sortlib.h"
+#include "kernel/frame.hpp"
+#include "platform/platform.hpp"
+
+namespace kernel {
+
+// How a group-table or lookup entry point treats the caller's FP state.
+enum class Group_Fp {
+    Untouched,  // Byte, Int4, Uint4 and String keys: the unit is never used
+    Sorting,    // Int8 and floating keys: saved first, reinitialised, restored on every exit
+    Callback,   // callback keys: saved once the callback has passed its null check;
+                // C_ keeps the caller's settings, B_ and S_ load the default control
+};
+
+// The fields two items are compared on, set by the check table.
+struct Compared_Fields {
+    uint32_t first;     // leading first-block fields (records) or columns (rows)
+    uint32_t second;    // leading second-block fields (records), 0 = none
+    uint32_t second_offset;  // byte offset of the second block when second is not 0
+    uint32_t callback;  // Compare_Callback of the callback libraries
+};
+
+// One table as a walk reads it, after the checks.
+struct Walk_Table {
+    uint32_t data;         // items, item e at data + e * width
+    uint32_t width;        // bytes per item
+    uint32_t item_count;   // items of the table (the group checks compare first_item with it)
+    uint32_t index;        // C_: the sorted index
+    uint32_t groups;       // Group_Entry array
+    uint32_t group_count;  // C_: capacity (0 = count mode); lookups: entries
+    uint32_t result;       // lookups: the query's result array
+};
+
+// The caller's floating-point state, saved into the library's save area and
+// restored when the scope ends, on every way out.
+class Fp_Scope {
+public:
+    Fp_Scope() = default;
+    Fp_Scope(const Fp_Scope&) = delete;
+    ~Fp_Scope() {
+        if (saved_) platform::Restore_Fp_State(frame.fp_state);
+    }
+    void Save() {
+        platform::Save_Fp_State(frame.fp_state);
+        saved_ = true;
+    }
+    void Save_And_Reset(uint16_t control_word) {
+        Save();
+        platform::Reset_Fpu(control_word);
+    }
+
+private:
+    bool saved_ = false;
+};
+
+// The status of a C_, B_ or S_ call goes into the status byte of its table
+// (C_: the table, lookups: the query) and back to the caller.
+inline int32_t Table_Status(Table_Record& table, int32_t code) {
+    table.status = int8_t(code);
+    return code;
+}
+
+// End of count items of size bytes from start, without wrapping arithmetic:
+// beyond the address space unless it ends at 2^32 or below.
+inline bool Items_End_Beyond(uint32_t start, uint32_t count, uint32_t size) {
+    return uint64_t(start) + uint64_t(count) * size > 0x100000000ull;
+}
+
+// Whether count items of width bytes fit 32 bits.
+inline bool Size_Overflows(uint32_t count, uint32_t width) { return uint64_t(count) * width > 0xFFFFFFFFull; }
+
+// Whether some index entry names no item: the walk would read outside the data.
+inline bool Index_Out_Of_Range(const Walk_Table& w) {
+    const uint32_t* index = At<const uint32_t>(w.index);
+    uint32_t bad = 0;
+    for (uint32_t p = 0; p < w.item_count; ++p) bad |= uint32_t(index[p] >= w.item_count);
+    return bad != 0;
+}
+
+// Whether some group's first item is no item of its table.
+inline bool Groups_Out_Of_Range(const Walk_Table& w) {
+    const Group_Entry* group = At<const Group_Entry>(w.groups);
+    uint32_t bad = 0;
+    for (uint32_t j = 0; j < w.group_count; ++j) bad |= uint32_t(group[j].first_item >= w.item_count);
+    return bad != 0;
+}
+
+// Count mode: the number of runs of equal items along the index.  Each item
+// is compared with the first item of its run, never with the previous one.
+template <class Family>
+uint32_t Count_Groups(const Walk_Table& w, const Compared_Fields& fields) {
+    const uint32_t* index = At<const uint32_t>(w.index);
+    uint32_t first = w.data + index[0] * w.width;
+    uint32_t groups = 1;
+    for (uint32_t p = 1; p < w.item_count; ++p) {
+        const uint32_t item = w.data + index[p] * w.width;
+        if (!Family::Equal(fields, first, item)) {
+            first = item;
+            ++groups;
+        }
+    }
+    return groups;
+}
+
+// Fill mode: one entry per run.  A run that would open at the capacity ends
+// the walk with -16; nothing is written at or beyond it.
+template <class Family>
+int32_t Fill_Groups(const Walk_Table& w, const Compared_Fields& fields) {
+    const uint32_t* index = At<const uint32_t>(w.index);
+    Group_Entry* group = At<Group_Entry>(w.groups);
+    uint32_t open = 0;  // position of the open run's first item
+    uint32_t first = w.data + index[0] * w.width;
+    group->first_position = 0;
+    group->first_item = index[0];
+    for (uint32_t p = 1; p < w.item_count; ++p) {
+        const uint32_t item = w.data + index[p] * w.width;
+        if (Family::Equal(fields, first, item)) continue;
+        group->count = p - open;
+        group->last_item = index[p - 1];
+        if (++group == At<Group_Entry>(w.groups) + w.group_count) return Status_Group_Capacity;
+        open = p;
+        first = item;
+        group->first_position = p;
+        group->first_item = index[p];
+    }
+    group->count = w.item_count - open;
+    group->last_item = index[w.item_count - 1];
+    return Status_Ok;
+}
+
+// Group_Table_Build: the body of every C_ entry point.  callback is 0 but in
+// the callback libraries.
+template <class Family>
+int32_t Group_Table_Build(uint32_t callback, uint32_t table_address) {
+    Fp_Scope fp;
+    if constexpr (Family::Fp == Group_Fp::Sorting) fp.Save_And_Reset(platform::Sorting_Word);
+    if (table_address == 0) return Status_Null_Pointer;
+    Table_Record& table = *At<Table_Record>(table_address);
+    if constexpr (Family::Fp == Group_Fp::Callback) {
+        if (callback == 0) return Table_Status(table, Status_Null_Pointer);
+        fp.Save();  // the callback runs under the caller's own settings
+    }
+    Walk_Table w{};
+    Compared_Fields fields{};
+    fields.callback = callback;
+    if (int32_t code = Family::Group_Checks(table, w, fields)) return Table_Status(table, code);
+    if (Index_Out_Of_Range(w)) return Table_Status(table, Status_Data_End);
+    if (w.group_count == 0) {
+        const uint32_t groups = Count_Groups<Family>(w, fields);
+        Family::Group_Write_Back(table);
+        table.group_count = groups;
+    } else {
+        if (int32_t code = Fill_Groups<Family>(w, fields)) return Table_Status(table, code);
+        Family::Group_Write_Back(table);
+    }
+    return Table_Status(table, Status_Ok);
+}
+
+// The C_ export of the libraries without a callback.
+template <class Family>
+int32_t Group_Table_Entry(uint32_t table) {
+    return Group_Table_Build<Family>(0, table);
+}
+
+}  // namespace kernel

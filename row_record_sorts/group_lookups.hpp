@@ -1,0 +1,151 @@
+// The lookups of every family against grouped tables (see
+// kernel/group_table.hpp for the group-family struct they are built on):
+//
+// Bisect_Lookup (B_): for every item of an unsorted query table, a bisection
+// over the reference's groups; the answer is the group's position or -1.
+// Merge_Lookup (S_): one merge walk over two grouped tables in sort order;
+// for every query group, the position of the equal reference group or -1.
+//
+// Both compare items with the family's Compare on the compared fields, in
+// the library's direction, with no address tie-break: equal keys are a hit.
+#pragma once
+#include <stdint.h>
+
+#include "include/sortlib.h"
+#include "kernel/frame.hpp"
+#include "kernel/group_table.hpp"
+
+namespace lookups {
+
+using kernel::At;
+using kernel::Compared_Fields;
+using kernel::Group_Fp;
+using kernel::Walk_Table;
+
+constexpr uint32_t No_Group = 0xFFFFFFFFu;
+
+// The frame both lookups share: the caller's FP state, the null checks, the
+// family's check table, the group entries, then the walk.  callback is 0
+// but in the callback libraries.
+template <class Family, class Checks, class Walk>
+int32_t Lookup_Frame(uint32_t callback, uint32_t reference_address, uint32_t query_address, Checks checks,
+                     bool check_query_groups, Walk walk) {
+    kernel::Fp_Scope fp;
+    if constexpr (Family::Fp == Group_Fp::Sorting) fp.Save_And_Reset(platform::Sorting_Word);
+    if (query_address == 0) return Status_Null_Pointer;
+    Table_Record& query = *At<Table_Record>(query_address);
+    if constexpr (Family::Fp == Group_Fp::Callback) {
+        if (callback == 0) return kernel::Table_Status(query, Status_Null_Pointer);
+        fp.Save_And_Reset(platform::Callback_Word);
+    }
+    if (reference_address == 0) return kernel::Table_Status(query, Status_Null_Pointer);
+    const Table_Record& reference = *At<const Table_Record>(reference_address);
+    Walk_Table rw{}, qw{};
+    Compared_Fields fields{};
+    fields.callback = callback;
+    if (int32_t code = checks(reference, query, rw, qw, fields)) return kernel::Table_Status(query, code);
+    // A stale or foreign group table would send the walk outside the data.
+    if (kernel::Groups_Out_Of_Range(rw)) return kernel::Table_Status(query, Status_Data_End);
+    if (check_query_groups && kernel::Groups_Out_Of_Range(qw)) return kernel::Table_Status(query, Status_Data_End);
+    walk(rw, qw, fields);
+    return kernel::Table_Status(query, Status_Ok);
+}
+
+// The reference item of group j.
+inline uint32_t Group_Item(const Walk_Table& w, const Group_Entry* group, uint32_t j) {
+    return w.data + group[j].first_item * w.width;
+}
+
+// One query item against the reference groups: the position of the equal
+// group, or -1.  Every query starts afresh over all groups.
+template <class Family>
+uint32_t Bisect(const Walk_Table& rw, const Group_Entry* group, const Compared_Fields& fields, uint32_t q) {
+    uint32_t lo = 0, hi = rw.group_count - 1;  // at most 0x0FFFFFFE: lo + hi cannot wrap
+    for (;;) {
+        const uint32_t mid = (lo + hi) >> 1;
+        const int c = Family::Compare(fields, q, Group_Item(rw, group, mid));
+        if (c < 0) {
+            if (mid == lo) return No_Group;
+            hi = mid - 1;
+        } else if (c > 0) {
+            if (mid == hi) return No_Group;
+            lo = mid + 1;
+        } else {
+            return mid;
+        }
+    }
+}
+
+// Bisect_Lookup: the body of every B_ entry point.
+template <class Family>
+int32_t Bisect_Lookup(uint32_t callback, uint32_t reference, uint32_t query) {
+    return Lookup_Frame<Family>(
+        callback, reference, query, [](auto&... a) { return Family::Bisect_Checks(a...); }, false,
+        [](const Walk_Table& rw, const Walk_Table& qw, const Compared_Fields& fields) {
+            const Group_Entry* group = At<const Group_Entry>(rw.groups);
+            uint32_t* result = At<uint32_t>(qw.result);
+            uint32_t q = qw.data;
+            for (uint32_t i = 0; i < qw.item_count; ++i, q += qw.width)
+                result[i] = Bisect<Family>(rw, group, fields, q);
+        });
+}
+
+// The merge walk of two grouped tables.  The comparison keeps the argument
+// order the callback libraries promise: the query item first at the start,
+// after a query group has been answered and after a match; the reference
+// item first after a reference group has been passed over.
+template <class Family>
+void Merge(const Walk_Table& rw, const Walk_Table& qw, const Compared_Fields& fields) {
+    const Group_Entry* reference = At<const Group_Entry>(rw.groups);
+    const Group_Entry* query = At<const Group_Entry>(qw.groups);
+    uint32_t* result = At<uint32_t>(qw.result);
+    uint32_t i = 0, j = 0;
+    bool reference_first = false;
+    for (;;) {
+        const uint32_t q = Group_Item(qw, query, i), r = Group_Item(rw, reference, j);
+        // Below 0: the reference group comes first; above 0: the query group.
+        int c;
+        if (reference_first) {
+            c = Family::Compare(fields, r, q);
+        } else {
+            const int d = Family::Compare(fields, q, r);
+            c = (d < 0) - (d > 0);
+        }
+        if (c < 0) {  // pass over the reference group
+            reference_first = true;
+            if (++j == rw.group_count) break;
+            continue;
+        }
+        reference_first = false;
+        if (c > 0) {  // no reference group for this query group
+            result[i] = No_Group;
+            if (++i == qw.group_count) return;
+            continue;
+        }
+        result[i] = j;
+        if (++i == qw.group_count) return;
+        if (++j == rw.group_count) break;
+    }
+    // Reference groups used up: the rest of the query has no match.
+    for (; i < qw.group_count; ++i) result[i] = No_Group;
+}
+
+// Merge_Lookup: the body of every S_ entry point.
+template <class Family>
+int32_t Merge_Lookup(uint32_t callback, uint32_t reference, uint32_t query) {
+    return Lookup_Frame<Family>(
+        callback, reference, query, [](auto&... a) { return Family::Merge_Checks(a...); }, true,
+        [](const Walk_Table& rw, const Walk_Table& qw, const Compared_Fields& fields) { Merge<Family>(rw, qw, fields); });
+}
+
+// The B_ and S_ exports of the libraries without a callback.
+template <class Family>
+int32_t Bisect_Entry(uint32_t reference, uint32_t query) {
+    return Bisect_Lookup<Family>(0, reference, query);
+}
+template <class Family>
+int32_t Merge_Entry(uint32_t reference, uint32_t query) {
+    return Merge_Lookup<Family>(0, reference, query);
+}
+
+}  // namespace lookups
