@@ -29,67 +29,41 @@ namespace lookups {
 
 using kernel::Group_Fp;
 
-// What every shape forwards to its order struct.
-template <class Order>
-struct Group_Order {
+// A group family from its order struct, its FP treatment and the check
+// tables and write-backs of its table shape.
+template <class Order, Group_Fp F, auto Group, auto Write_Back, auto Bisect, auto Merge>
+struct Table_Groups {
+    static constexpr Group_Fp Fp = F;
     static bool Equal(const Compared_Fields& f, uint32_t a, uint32_t b) { return Order::Equal(f, a, b); }
     static int Compare(const Compared_Fields& f, uint32_t a, uint32_t b) { return Order::Compare(f, a, b); }
+    static int32_t Group_Checks(const Table_Record& t, Walk_Table& w, Compared_Fields& f) { return Group(t, w, f); }
+    static void Group_Write_Back(Table_Record& t) { Write_Back(t); }
+    static int32_t Bisect_Checks(const Table_Record& r, const Table_Record& q, Walk_Table& rw, Walk_Table& qw,
+                                 Compared_Fields& f) {
+        return Bisect(r, q, rw, qw, f);
+    }
+    static int32_t Merge_Checks(const Table_Record& r, const Table_Record& q, Walk_Table& rw, Walk_Table& qw,
+                                Compared_Fields& f) {
+        return Merge(r, q, rw, qw, f);
+    }
 };
 
 // Key tables (the Rankel libraries): one key of type T per item.
 template <class Order, Key_Type T, Direction D>
-struct Key_Groups : Group_Order<Order> {
-    static constexpr Group_Fp Fp = kernel::Fp_Of(T);
-    static int32_t Group_Checks(const Table_Record& t, Walk_Table& w, Compared_Fields& f) {
-        return kernel::Key_Table_Checks<T, D>(t, w, f);
-    }
-    static void Group_Write_Back(Table_Record& t) { kernel::Key_Table_Write_Back(t); }
-    static int32_t Bisect_Checks(const Table_Record& r, const Table_Record& q, Walk_Table& rw, Walk_Table& qw,
-                                 Compared_Fields& f) {
-        return Key_Bisect_Checks<T, D>(r, q, rw, qw, f);
-    }
-    static int32_t Merge_Checks(const Table_Record& r, const Table_Record& q, Walk_Table& rw, Walk_Table& qw,
-                                Compared_Fields& f) {
-        return Key_Merge_Checks<T, D>(r, q, rw, qw, f);
-    }
-};
+using Key_Groups = Table_Groups<Order, kernel::Fp_Of(T), kernel::Key_Table_Checks<T, D>, kernel::Key_Table_Write_Back,
+                                Key_Bisect_Checks<T, D>, Key_Merge_Checks<T, D>>;
 
 // Row tables (the Lattix libraries): first_fields columns of type T.
 template <class Order, Key_Type T, Direction D>
-struct Row_Groups : Group_Order<Order> {
-    static constexpr Group_Fp Fp = kernel::Fp_Of(T);
-    static int32_t Group_Checks(const Table_Record& t, Walk_Table& w, Compared_Fields& f) {
-        return kernel::Row_Table_Checks<T, D>(t, w, f);
-    }
-    static void Group_Write_Back(Table_Record& t) { kernel::Row_Table_Write_Back(t); }
-    static int32_t Bisect_Checks(const Table_Record& r, const Table_Record& q, Walk_Table& rw, Walk_Table& qw,
-                                 Compared_Fields& f) {
-        return Row_Bisect_Checks<T, D>(r, q, rw, qw, f);
-    }
-    static int32_t Merge_Checks(const Table_Record& r, const Table_Record& q, Walk_Table& rw, Walk_Table& qw,
-                                Compared_Fields& f) {
-        return Row_Merge_Checks<T, D>(r, q, rw, qw, f);
-    }
-};
+using Row_Groups = Table_Groups<Order, kernel::Fp_Of(T), kernel::Row_Table_Checks<T, D>, kernel::Row_Table_Write_Back,
+                                Row_Bisect_Checks<T, D>, Row_Merge_Checks<T, D>>;
 
 // Record tables (the Duokey libraries): a fields of T1, then b of T2.
 template <class Order, Key_Type T1, Key_Type T2, Direction D>
-struct Record_Groups : Group_Order<Order> {
-    static constexpr Group_Fp Fp =
-        kernel::Uses_Fpu(T1) || kernel::Uses_Fpu(T2) ? Group_Fp::Sorting : Group_Fp::Untouched;
-    static int32_t Group_Checks(const Table_Record& t, Walk_Table& w, Compared_Fields& f) {
-        return kernel::Record_Table_Checks<T1, T2, D>(t, w, f);
-    }
-    static void Group_Write_Back(Table_Record& t) { kernel::Record_Table_Write_Back(t); }
-    static int32_t Bisect_Checks(const Table_Record& r, const Table_Record& q, Walk_Table& rw, Walk_Table& qw,
-                                 Compared_Fields& f) {
-        return Record_Bisect_Checks<T1, T2, D>(r, q, rw, qw, f);
-    }
-    static int32_t Merge_Checks(const Table_Record& r, const Table_Record& q, Walk_Table& rw, Walk_Table& qw,
-                                Compared_Fields& f) {
-        return Record_Merge_Checks<T1, T2, D>(r, q, rw, qw, f);
-    }
-};
+using Record_Groups =
+    Table_Groups<Order, kernel::Uses_Fpu(T1) || kernel::Uses_Fpu(T2) ? Group_Fp::Sorting : Group_Fp::Untouched,
+                 kernel::Record_Table_Checks<T1, T2, D>, kernel::Record_Table_Write_Back,
+                 Record_Bisect_Checks<T1, T2, D>, Record_Merge_Checks<T1, T2, D>>;
 
 }  // namespace lookups
 
