@@ -108,54 +108,98 @@ inline bool Index_Out_Of_Range(const Walk_Table& w) {
     return bad != 0;
 }
 
-// Whether some group's first item is no item of its table.
-inline bool Groups_Out_Of_Range(const Walk_Table& w) {
-    const Group_Entry* group = At<const Group_Entry>(w.groups);
-    uint32_t bad = 0;
-    for (uint32_t j = 0; j < w.group_count; ++j) bad |= uint32_t(group[j].first_item >= w.item_count);
-    return bad != 0;
+// Items a walk asks for ahead of the one it compares: the index sends it
+// to keys all over the data, and asking early lets those misses overlap.
+// The walk runs step(p) for p = 1 .. n - 1 until a step answers false, and
+// answers whether it got to the end; it asks for item p + distance while
+// there is one (a loop of its own for the tail: a prefetch under a
+// branch may be dropped, and a clamp costs registers the walk needs).
+constexpr uint32_t Prefetch_Distance = 16;
+
+template <class Step>
+__attribute__((always_inline)) inline bool Walk_Index(const Walk_Table& w, Step step) {
+    const uint32_t* index = At<const uint32_t>(w.index);
+    const uint32_t n = w.item_count;
+    uint32_t p = 1;
+    for (; p + Prefetch_Distance < n; ++p) {
+        __builtin_prefetch(At<const void>(w.data + index[p + Prefetch_Distance] * w.width));
+        if (!step(p)) return false;
+    }
+    for (; p < n; ++p)
+        if (!step(p)) return false;
+    return true;
 }
 
-// Count mode: the number of runs of equal items along the index.  Each item
-// is compared with the first item of its run, never with the previous one.
+// The item each item is compared with: the first item of its group, as
+// the walk is defined.  A family whose equality is an equivalence (every
+// family but the callback ones: equal is equal images or bytes) may declare
+// `static constexpr bool Transitive = true`; comparing with the previous
+// item then cuts the same groups, and the walk no longer waits for each
+// comparison to learn which item the next one compares with.
+template <class Family>
+constexpr bool Compares_With_Previous() {
+    if constexpr (requires { Family::Transitive; })
+        return Family::Transitive;
+    else
+        return false;
+}
+
+// Count mode: the number of runs of equal items along the index.  Group
+// ends come at random, so the walk takes no branch on them.
 template <class Family>
 uint32_t Count_Groups(const Walk_Table& w, const Compared_Fields& fields) {
     const uint32_t* index = At<const uint32_t>(w.index);
     uint32_t first = w.data + index[0] * w.width;
     uint32_t groups = 1;
-    for (uint32_t p = 1; p < w.item_count; ++p) {
+    Walk_Index(w, [&](uint32_t p) __attribute__((always_inline)) {
         const uint32_t item = w.data + index[p] * w.width;
-        if (!Family::Equal(fields, first, item)) {
+        const uint32_t differ = !Family::Equal(fields, first, item);
+        groups += differ;
+        if constexpr (Compares_With_Previous<Family>())
             first = item;
-            ++groups;
-        }
-    }
+        else
+            first ^= (first ^ item) & (0u - differ);
+        return true;
+    });
     return groups;
 }
 
-// Fill mode: one entry per run.  A run that would open at the capacity ends
-// the walk with -16; nothing is written at or beyond it.
+// Fill mode: one entry per run.  The walk only marks where each group
+// opens, without a branch on the group ends: every step writes the first
+// position of the group its item belongs to, which is a new one exactly when
+// the item differs, so no entry is touched that does not belong to a group.
+// A second pass over the groups then completes each entry from its first
+// position and the next one's.  A group that would open at the capacity
+// ends the walk with -16: nothing is written at or beyond it.
 template <class Family>
 int32_t Fill_Groups(const Walk_Table& w, const Compared_Fields& fields) {
     const uint32_t* index = At<const uint32_t>(w.index);
-    Group_Entry* group = At<Group_Entry>(w.groups);
-    uint32_t open = 0;  // position of the open run's first item
+    Group_Entry* const group = At<Group_Entry>(w.groups);
+    uint32_t j = 0;     // the open group
+    uint32_t open = 0;  // position of its first item
     uint32_t first = w.data + index[0] * w.width;
-    group->first_position = 0;
-    group->first_item = index[0];
-    for (uint32_t p = 1; p < w.item_count; ++p) {
+    group[0].first_position = 0;
+    const bool fits = Walk_Index(w, [&](uint32_t p) __attribute__((always_inline)) {
         const uint32_t item = w.data + index[p] * w.width;
-        if (Family::Equal(fields, first, item)) continue;
-        group->count = p - open;
-        group->last_item = index[p - 1];
-        if (++group == At<Group_Entry>(w.groups) + w.group_count) return Status_Group_Capacity;
-        open = p;
-        first = item;
-        group->first_position = p;
-        group->first_item = index[p];
+        const uint32_t differ = !Family::Equal(fields, first, item);
+        j += differ;
+        if (j == w.group_count) return false;
+        open ^= (open ^ p) & (0u - differ);
+        if constexpr (Compares_With_Previous<Family>())
+            first = item;
+        else
+            first ^= (first ^ item) & (0u - differ);
+        group[j].first_position = open;
+        return true;
+    });
+    if (!fits) return Status_Group_Capacity;
+    for (uint32_t k = 0; k <= j; ++k) {
+        const uint32_t start = group[k].first_position;
+        const uint32_t end = k < j ? group[k + 1].first_position : w.item_count;
+        group[k].count = end - start;
+        group[k].first_item = index[start];
+        group[k].last_item = index[end - 1];
     }
-    group->count = w.item_count - open;
-    group->last_item = index[w.item_count - 1];
     return Status_Ok;
 }
 

@@ -19,14 +19,22 @@ namespace permutations {
 template <class Key, Direction D>
 struct Numeric_Group_Order {
     using Set = Numeric_Address_Set<Key, D>;
+    static constexpr bool Transitive = true;
     static int Compare(const kernel::Compared_Fields&, uint32_t a, uint32_t b) { return Set::Compare_Keys(a, b); }
+    // The key images the sort's comparisons form (the 8-byte keys by halves,
+    // without a branch), equal or not.
     static bool Equal(const kernel::Compared_Fields&, uint32_t a, uint32_t b) {
-        return Key::Order(a) == Key::Order(b);
+        const auto x = Set::Key_Of(a), y = Set::Key_Of(b);
+        if constexpr (requires { x.high; x.low; })
+            return ((x.high ^ y.high) | uint32_t(x.low ^ y.low) | uint32_t(uint64_t(x.low ^ y.low) >> 32)) == 0;
+        else
+            return x == y;
     }
 };
 
 template <Direction D>
 struct Byte_Group_Order {
+    static constexpr bool Transitive = true;
     static int Compare(const kernel::Compared_Fields&, uint32_t a, uint32_t b) {
         return int(Rankel_Byte<D>::Counter(*At<const uint8_t>(a))) - int(Rankel_Byte<D>::Counter(*At<const uint8_t>(b)));
     }

@@ -7,6 +7,9 @@
 //   static int Compare(const kernel::Compared_Fields&, uint32_t a, uint32_t b);
 //       negative: a comes first in the library's direction; 0: equal;
 //       positive: b comes first.  Only the sign counts.
+//   static constexpr bool Transitive = true;   (optional) Equal is an
+//       equivalence, so the group cut may compare neighbours (see
+//       kernel/group_table.hpp); not for callbacks.
 //
 // Compared_Fields holds what the check table validated: rows compare
 // columns 0 to first - 1; records compare first-block fields 0 to first - 1
@@ -34,6 +37,7 @@ using kernel::Group_Fp;
 template <class Order, Group_Fp F, auto Group, auto Write_Back, auto Bisect, auto Merge>
 struct Table_Groups {
     static constexpr Group_Fp Fp = F;
+    static constexpr bool Transitive = kernel::Compares_With_Previous<Order>();
     static bool Equal(const Compared_Fields& f, uint32_t a, uint32_t b) { return Order::Equal(f, a, b); }
     static int Compare(const Compared_Fields& f, uint32_t a, uint32_t b) { return Order::Compare(f, a, b); }
     static int32_t Group_Checks(const Table_Record& t, Walk_Table& w, Compared_Fields& f) { return Group(t, w, f); }

@@ -25,11 +25,10 @@ using kernel::Walk_Table;
 constexpr uint32_t No_Group = 0xFFFFFFFFu;
 
 // The frame both lookups share: the caller's FP state, the null checks, the
-// family's check table, the group entries, then the walk.  callback is 0
-// but in the callback libraries.
+// family's check table, then the walk, which answers 0 or -10 (a group entry
+// naming no item of its table).  callback is 0 but in the callback libraries.
 template <class Family, class Checks, class Walk>
-int32_t Lookup_Frame(uint32_t callback, uint32_t reference_address, uint32_t query_address, Checks checks,
-                     bool check_query_groups, Walk walk) {
+int32_t Lookup_Frame(uint32_t callback, uint32_t reference_address, uint32_t query_address, Checks checks, Walk walk) {
     kernel::Fp_Scope fp;
     if constexpr (Family::Fp == Group_Fp::Sorting) fp.Save_And_Reset(platform::Sorting_Word);
     if (query_address == 0) return Status_Null_Pointer;
@@ -44,16 +43,33 @@ int32_t Lookup_Frame(uint32_t callback, uint32_t reference_address, uint32_t que
     Compared_Fields fields{};
     fields.callback = callback;
     if (int32_t code = checks(reference, query, rw, qw, fields)) return kernel::Table_Status(query, code);
-    // A stale or foreign group table would send the walk outside the data.
-    if (kernel::Groups_Out_Of_Range(rw)) return kernel::Table_Status(query, Status_Data_End);
-    if (check_query_groups && kernel::Groups_Out_Of_Range(qw)) return kernel::Table_Status(query, Status_Data_End);
-    walk(rw, qw, fields);
-    return kernel::Table_Status(query, Status_Ok);
+    return kernel::Table_Status(query, walk(rw, qw, fields));
 }
 
-// The reference item of group j.
+// The item of group j.
 inline uint32_t Group_Item(const Walk_Table& w, const Group_Entry* group, uint32_t j) {
     return w.data + group[j].first_item * w.width;
+}
+
+// A stale or foreign group table would send a walk outside the data: every
+// group a walk compares is checked first, and the walk ends with -10 at the
+// first whose first item is no item of its table (results written before
+// it stay written).
+inline bool Names_No_Item(const Walk_Table& w, const Group_Entry* group, uint32_t j) {
+    return group[j].first_item >= w.item_count;
+}
+
+constexpr uint32_t Bad_Group = 0xFFFFFFFEu;  // Bisect's answer for such a group
+
+// The walk asks for the item of a group some groups ahead of the one it
+// compares: the groups' first items lie anywhere in the data.
+constexpr uint32_t Group_Prefetch_Distance = 32;
+
+__attribute__((always_inline)) inline void Prefetch_Group_Item(const Walk_Table& w, const Group_Entry* group,
+                                                               uint32_t j) {
+    j += Group_Prefetch_Distance;
+    j = j < w.group_count ? j : w.group_count - 1;
+    __builtin_prefetch(At<const void>(Group_Item(w, group, j)));
 }
 
 // One query item against the reference groups: the position of the equal
@@ -63,6 +79,7 @@ uint32_t Bisect(const Walk_Table& rw, const Group_Entry* group, const Compared_F
     uint32_t lo = 0, hi = rw.group_count - 1;  // at most 0x0FFFFFFE: lo + hi cannot wrap
     for (;;) {
         const uint32_t mid = (lo + hi) >> 1;
+        if (Names_No_Item(rw, group, mid)) return Bad_Group;
         const int c = Family::Compare(fields, q, Group_Item(rw, group, mid));
         if (c < 0) {
             if (mid == lo) return No_Group;
@@ -80,13 +97,17 @@ uint32_t Bisect(const Walk_Table& rw, const Group_Entry* group, const Compared_F
 template <class Family>
 int32_t Bisect_Lookup(uint32_t callback, uint32_t reference, uint32_t query) {
     return Lookup_Frame<Family>(
-        callback, reference, query, [](auto&... a) { return Family::Bisect_Checks(a...); }, false,
-        [](const Walk_Table& rw, const Walk_Table& qw, const Compared_Fields& fields) {
+        callback, reference, query, [](auto&... a) { return Family::Bisect_Checks(a...); },
+        [](const Walk_Table& rw, const Walk_Table& qw, const Compared_Fields& fields) -> int32_t {
             const Group_Entry* group = At<const Group_Entry>(rw.groups);
             uint32_t* result = At<uint32_t>(qw.result);
             uint32_t q = qw.data;
-            for (uint32_t i = 0; i < qw.item_count; ++i, q += qw.width)
-                result[i] = Bisect<Family>(rw, group, fields, q);
+            for (uint32_t i = 0; i < qw.item_count; ++i, q += qw.width) {
+                const uint32_t answer = Bisect<Family>(rw, group, fields, q);
+                if (answer == Bad_Group) return Status_Data_End;
+                result[i] = answer;
+            }
+            return Status_Ok;
         });
 }
 
@@ -95,13 +116,16 @@ int32_t Bisect_Lookup(uint32_t callback, uint32_t reference, uint32_t query) {
 // after a query group has been answered and after a match; the reference
 // item first after a reference group has been passed over.
 template <class Family>
-void Merge(const Walk_Table& rw, const Walk_Table& qw, const Compared_Fields& fields) {
+int32_t Merge(const Walk_Table& rw, const Walk_Table& qw, const Compared_Fields& fields) {
     const Group_Entry* reference = At<const Group_Entry>(rw.groups);
     const Group_Entry* query = At<const Group_Entry>(qw.groups);
     uint32_t* result = At<uint32_t>(qw.result);
     uint32_t i = 0, j = 0;
     bool reference_first = false;
     for (;;) {
+        Prefetch_Group_Item(qw, query, i);
+        Prefetch_Group_Item(rw, reference, j);
+        if (Names_No_Item(qw, query, i) | Names_No_Item(rw, reference, j)) return Status_Data_End;
         const uint32_t q = Group_Item(qw, query, i), r = Group_Item(rw, reference, j);
         // Below 0: the reference group comes first; above 0: the query group.
         int c;
@@ -119,23 +143,26 @@ void Merge(const Walk_Table& rw, const Walk_Table& qw, const Compared_Fields& fi
         reference_first = false;
         if (c > 0) {  // no reference group for this query group
             result[i] = No_Group;
-            if (++i == qw.group_count) return;
+            if (++i == qw.group_count) return Status_Ok;
             continue;
         }
         result[i] = j;
-        if (++i == qw.group_count) return;
+        if (++i == qw.group_count) return Status_Ok;
         if (++j == rw.group_count) break;
     }
     // Reference groups used up: the rest of the query has no match.
     for (; i < qw.group_count; ++i) result[i] = No_Group;
+    return Status_Ok;
 }
 
 // Merge_Lookup: the body of every S_ entry point.
 template <class Family>
 int32_t Merge_Lookup(uint32_t callback, uint32_t reference, uint32_t query) {
     return Lookup_Frame<Family>(
-        callback, reference, query, [](auto&... a) { return Family::Merge_Checks(a...); }, true,
-        [](const Walk_Table& rw, const Walk_Table& qw, const Compared_Fields& fields) { Merge<Family>(rw, qw, fields); });
+        callback, reference, query, [](auto&... a) { return Family::Merge_Checks(a...); },
+        [](const Walk_Table& rw, const Walk_Table& qw, const Compared_Fields& fields) {
+            return Merge<Family>(rw, qw, fields);
+        });
 }
 
 // The B_ and S_ exports of the libraries without a callback.
