@@ -93,7 +93,47 @@ uint32_t Bisect(const Walk_Table& rw, const Group_Entry* group, const Compared_F
     }
 }
 
-// Bisect_Lookup: the body of every B_ entry point.
+// Queries a bisection runs side by side.
+constexpr uint32_t Bisect_Batch = 8;
+
+// A batch of up to Bisect_Batch query items, from q on, against the
+// reference groups.  Each query narrows [base, base + span) to the last
+// group not after it, in ceil(log2 G) steps without a branch on the
+// answers, then compares once for equality; every query of the batch takes
+// the same steps, so their cache misses overlap instead of following one
+// another.  The result is the one equal group, or -1, as the step-by-step
+// search finds it; only the number of comparisons differs, which no
+// comparison of keys can tell.  false: a group entry names no item.
+template <class Family>
+bool Bisect_Batch_Of(const Walk_Table& rw, const Group_Entry* group, const Compared_Fields& fields, uint32_t q,
+                     uint32_t width, uint32_t count, uint32_t* result) {
+    uint32_t base[Bisect_Batch] = {};
+    uint32_t bad = 0;
+    const uint32_t last_item = rw.item_count - 1;  // the caller made sure it exists
+    auto item_of = [&](uint32_t j) __attribute__((always_inline)) {
+        const uint32_t e = group[j].first_item;
+        bad |= uint32_t(e > last_item);
+        return rw.data + (e > last_item ? 0 : e) * rw.width;
+    };
+    for (uint32_t span = rw.group_count; span > 1;) {
+        const uint32_t half = span >> 1;
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint32_t probe = base[k] + half;
+            const int c = Family::Compare(fields, q + k * width, item_of(probe));
+            base[k] = c >= 0 ? probe : base[k];
+        }
+        span -= half;
+    }
+    for (uint32_t k = 0; k < count; ++k) {
+        const int c = Family::Compare(fields, q + k * width, item_of(base[k]));
+        result[k] = c == 0 ? base[k] : No_Group;
+    }
+    return bad == 0;
+}
+
+// Bisect_Lookup: the body of every B_ entry point.  The callback libraries
+// search step by step, as their callers can count the calls; the others in
+// batches.
 template <class Family>
 int32_t Bisect_Lookup(uint32_t callback, uint32_t reference, uint32_t query) {
     return Lookup_Frame<Family>(
@@ -102,10 +142,20 @@ int32_t Bisect_Lookup(uint32_t callback, uint32_t reference, uint32_t query) {
             const Group_Entry* group = At<const Group_Entry>(rw.groups);
             uint32_t* result = At<uint32_t>(qw.result);
             uint32_t q = qw.data;
-            for (uint32_t i = 0; i < qw.item_count; ++i, q += qw.width) {
-                const uint32_t answer = Bisect<Family>(rw, group, fields, q);
-                if (answer == Bad_Group) return Status_Data_End;
-                result[i] = answer;
+            if constexpr (Family::Fp == Group_Fp::Callback) {
+                for (uint32_t i = 0; i < qw.item_count; ++i, q += qw.width) {
+                    const uint32_t answer = Bisect<Family>(rw, group, fields, q);
+                    if (answer == Bad_Group) return Status_Data_End;
+                    result[i] = answer;
+                }
+            } else {
+                if (rw.item_count == 0) return Status_Data_End;  // no group can name an item
+                uint32_t buffer[Bisect_Batch];
+                for (uint32_t i = 0; i < qw.item_count; i += Bisect_Batch, q += Bisect_Batch * qw.width) {
+                    const uint32_t count = qw.item_count - i < Bisect_Batch ? qw.item_count - i : Bisect_Batch;
+                    if (!Bisect_Batch_Of<Family>(rw, group, fields, q, qw.width, count, buffer)) return Status_Data_End;
+                    for (uint32_t k = 0; k < count; ++k) result[i + k] = buffer[k];
+                }
             }
             return Status_Ok;
         });
