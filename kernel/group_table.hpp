@@ -144,21 +144,55 @@ constexpr bool Compares_With_Previous() {
         return false;
 }
 
+// A family whose keys the walks may load once and keep (see
+// row_record_sorts/group_families.hpp).
+template <class Family>
+constexpr bool Has_Loaded_Group_Keys() {
+    return Compares_With_Previous<Family>() && requires(const Compared_Fields& f) {
+        Family::Loaded_Equal(Family::Load(f, 0u), Family::Load(f, 0u));
+    };
+}
+
+// The group cut along the index: whether an item differs from the one it
+// is compared with (the first of its group, or the previous item), keeping
+// what the next comparison needs.
+template <class Family, bool Loaded = Has_Loaded_Group_Keys<Family>()>
+struct Group_Cut {
+    const Compared_Fields& fields;
+    uint32_t first;
+    Group_Cut(const Compared_Fields& f, uint32_t item) : fields(f), first(item) {}
+    uint32_t Differs(uint32_t item) {
+        const uint32_t differ = !Family::Equal(fields, first, item);
+        if constexpr (Compares_With_Previous<Family>())
+            first = item;
+        else
+            first ^= (first ^ item) & (0u - differ);
+        return differ;
+    }
+};
+
+template <class Family>
+struct Group_Cut<Family, true> {
+    const Compared_Fields& fields;
+    typename Family::Loaded previous;
+    Group_Cut(const Compared_Fields& f, uint32_t item) : fields(f), previous(Family::Load(f, item)) {}
+    uint32_t Differs(uint32_t item) {
+        const typename Family::Loaded key = Family::Load(fields, item);
+        const uint32_t differ = !Family::Loaded_Equal(previous, key);
+        previous = key;
+        return differ;
+    }
+};
+
 // Count mode: the number of runs of equal items along the index.  Group
 // ends come at random, so the walk takes no branch on them.
 template <class Family>
 uint32_t Count_Groups(const Walk_Table& w, const Compared_Fields& fields) {
     const uint32_t* index = At<const uint32_t>(w.index);
-    uint32_t first = w.data + index[0] * w.width;
+    Group_Cut<Family> cut(fields, w.data + index[0] * w.width);
     uint32_t groups = 1;
     Walk_Index(w, [&](uint32_t p) __attribute__((always_inline)) {
-        const uint32_t item = w.data + index[p] * w.width;
-        const uint32_t differ = !Family::Equal(fields, first, item);
-        groups += differ;
-        if constexpr (Compares_With_Previous<Family>())
-            first = item;
-        else
-            first ^= (first ^ item) & (0u - differ);
+        groups += cut.Differs(w.data + index[p] * w.width);
         return true;
     });
     return groups;
@@ -177,18 +211,13 @@ int32_t Fill_Groups(const Walk_Table& w, const Compared_Fields& fields) {
     Group_Entry* const group = At<Group_Entry>(w.groups);
     uint32_t j = 0;     // the open group
     uint32_t open = 0;  // position of its first item
-    uint32_t first = w.data + index[0] * w.width;
+    Group_Cut<Family> cut(fields, w.data + index[0] * w.width);
     group[0].first_position = 0;
     const bool fits = Walk_Index(w, [&](uint32_t p) __attribute__((always_inline)) {
-        const uint32_t item = w.data + index[p] * w.width;
-        const uint32_t differ = !Family::Equal(fields, first, item);
+        const uint32_t differ = cut.Differs(w.data + index[p] * w.width);
         j += differ;
         if (j == w.group_count) return false;
         open ^= (open ^ p) & (0u - differ);
-        if constexpr (Compares_With_Previous<Family>())
-            first = item;
-        else
-            first ^= (first ^ item) & (0u - differ);
         group[j].first_position = open;
         return true;
     });

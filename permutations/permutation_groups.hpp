@@ -20,15 +20,15 @@ template <class Key, Direction D>
 struct Numeric_Group_Order {
     using Set = Numeric_Address_Set<Key, D>;
     static constexpr bool Transitive = true;
+    // Keys as the sort's comparisons form them (the 8-byte keys by halves,
+    // without a branch): the walks keep a key they meet again loaded.
+    using Loaded = typename Set::Loaded;
+    static Loaded Load(const kernel::Compared_Fields&, uint32_t a) { return Set::Key_Of(a); }
+    static bool Loaded_Equal(const Loaded& x, const Loaded& y) { return Set::Equal_Loaded(x, y); }
+    static int Loaded_Compare(const Loaded& x, const Loaded& y) { return Set::Compare_Loaded(x, y); }
     static int Compare(const kernel::Compared_Fields&, uint32_t a, uint32_t b) { return Set::Compare_Keys(a, b); }
-    // The key images the sort's comparisons form (the 8-byte keys by halves,
-    // without a branch), equal or not.
     static bool Equal(const kernel::Compared_Fields&, uint32_t a, uint32_t b) {
-        const auto x = Set::Key_Of(a), y = Set::Key_Of(b);
-        if constexpr (requires { x.high; x.low; })
-            return ((x.high ^ y.high) | uint32_t(x.low ^ y.low) | uint32_t(uint64_t(x.low ^ y.low) >> 32)) == 0;
-        else
-            return x == y;
+        return Set::Equal_Loaded(Set::Key_Of(a), Set::Key_Of(b));
     }
 };
 

@@ -10,6 +10,12 @@
 //   static constexpr bool Transitive = true;   (optional) Equal is an
 //       equivalence, so the group cut may compare neighbours (see
 //       kernel/group_table.hpp); not for callbacks.
+//   using Loaded = ...;   (optional, with Transitive) a key as loaded once:
+//   static Loaded Load(const kernel::Compared_Fields&, uint32_t item);
+//   static bool Loaded_Equal(const Loaded&, const Loaded&);
+//   static int Loaded_Compare(const Loaded&, const Loaded&);
+//       the same comparisons on loaded keys; the walks then load each key
+//       once (one-key tables; a row or record order need not have them).
 //
 // Compared_Fields holds what the check table validated: rows compare
 // columns 0 to first - 1; records compare first-block fields 0 to first - 1
@@ -35,11 +41,8 @@ using kernel::Group_Fp;
 // A group family from its order struct, its FP treatment and the check
 // tables and write-backs of its table shape.
 template <class Order, Group_Fp F, auto Group, auto Write_Back, auto Bisect, auto Merge>
-struct Table_Groups {
+struct Table_Groups : Order {
     static constexpr Group_Fp Fp = F;
-    static constexpr bool Transitive = kernel::Compares_With_Previous<Order>();
-    static bool Equal(const Compared_Fields& f, uint32_t a, uint32_t b) { return Order::Equal(f, a, b); }
-    static int Compare(const Compared_Fields& f, uint32_t a, uint32_t b) { return Order::Compare(f, a, b); }
     static int32_t Group_Checks(const Table_Record& t, Walk_Table& w, Compared_Fields& f) { return Group(t, w, f); }
     static void Group_Write_Back(Table_Record& t) { Write_Back(t); }
     static int32_t Bisect_Checks(const Table_Record& r, const Table_Record& q, Walk_Table& rw, Walk_Table& qw,

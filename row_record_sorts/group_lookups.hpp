@@ -115,17 +115,39 @@ bool Bisect_Batch_Of(const Walk_Table& rw, const Group_Entry* group, const Compa
         bad |= uint32_t(e > last_item);
         return rw.data + (e > last_item ? 0 : e) * rw.width;
     };
+    // Query k against reference item r, its key loaded once where the
+    // family allows it.
+    auto compare = [&]() __attribute__((always_inline)) {
+        if constexpr (kernel::Has_Loaded_Group_Keys<Family>()) {
+            struct Loaded_Queries {
+                typename Family::Loaded key[Bisect_Batch];
+                int operator()(uint32_t k, uint32_t r, const Compared_Fields& f) const {
+                    return Family::Loaded_Compare(key[k], Family::Load(f, r));
+                }
+            } queries{};
+            for (uint32_t k = 0; k < count; ++k) queries.key[k] = Family::Load(fields, q + k * width);
+            return queries;
+        } else {
+            struct Queries {
+                uint32_t q, width;
+                int operator()(uint32_t k, uint32_t r, const Compared_Fields& f) const {
+                    return Family::Compare(f, q + k * width, r);
+                }
+            };
+            return Queries{q, width};
+        }
+    }();
     for (uint32_t span = rw.group_count; span > 1;) {
         const uint32_t half = span >> 1;
         for (uint32_t k = 0; k < count; ++k) {
             const uint32_t probe = base[k] + half;
-            const int c = Family::Compare(fields, q + k * width, item_of(probe));
+            const int c = compare(k, item_of(probe), fields);
             base[k] = c >= 0 ? probe : base[k];
         }
         span -= half;
     }
     for (uint32_t k = 0; k < count; ++k) {
-        const int c = Family::Compare(fields, q + k * width, item_of(base[k]));
+        const int c = compare(k, item_of(base[k]), fields);
         result[k] = c == 0 ? base[k] : No_Group;
     }
     return bad == 0;
