@@ -93,14 +93,11 @@ std::vector<Key> Draw(const std::vector<Key>& pool, size_t n, uint32_t seed) {
     return keys;
 }
 
-// Real10 values differ in slot bytes 10 to 15 only: they are one key.
+// Real10 values differ in slot bytes 10 to 15 only: they are one key
+// (Scramble_Padding of support/numeric_keys); bytes have no padding.
 template <class Key>
-void Scramble_Padding(std::vector<Key>&, uint32_t) {}
-template <>
-void Scramble_Padding<Real10_Slot>(std::vector<Real10_Slot>& keys, uint32_t seed) {
-    std::mt19937 random(seed);
-    for (Real10_Slot& k : keys)
-        for (uint8_t& b : k.padding) b = uint8_t(random());
+void Scramble(std::vector<Key>& keys, uint32_t seed) {
+    if constexpr (!std::is_same_v<Key, uint8_t>) Scramble_Padding(keys, seed);
 }
 
 // ---- a grouped table -----------------------------------------------------------------------
@@ -247,7 +244,7 @@ std::vector<std::vector<Key>> Table_Inputs(uint32_t seed) {
         inputs.push_back(Draw(Pool<Key>(5, seed + n), n, seed + 1));         // many duplicates
         inputs.push_back(Draw(Pool<Key>(n * 4, seed + n), n, seed + 2));     // few duplicates
     }
-    for (std::vector<Key>& keys : inputs) Scramble_Padding(keys, seed);
+    for (std::vector<Key>& keys : inputs) Scramble(keys, seed);
     return inputs;
 }
 
@@ -305,7 +302,7 @@ std::vector<Key> Queries(const Grouped<Key>& g, uint32_t seed) {
     const std::vector<Key> others = Draw(Pool<Key>(1000, seed + 7), 60, seed + 8);
     queries.insert(queries.end(), others.begin(), others.end());
     queries.push_back(g.keys[g.groups.front().first_item]);
-    Scramble_Padding(queries, seed + 9);
+    Scramble(queries, seed + 9);
     return queries;
 }
 
