@@ -677,3 +677,36 @@ TEST(GroupLookup, ZerosMeetNansKeepTheirEncoding) {
     Grouped<Real10_Slot> g10("Rankel_Real10_Inc", r10, false);
     EXPECT_EQ(g10.groups.size(), 3u);
 }
+
+TEST(GroupLookup, CallerStatusWordComesBack) {
+    // The caller's own x87 exception flags (a division by zero here) are in
+    // its status word after every way out of the entry points that save and
+    // reinitialise the unit: the null table, a failed check, success.
+    using One = int32_t(__attribute__((stdcall)) *)(uint32_t);
+    using Two = int32_t(__attribute__((stdcall)) *)(uint32_t, uint32_t);
+    const std::vector<double> values{1, 2, 2};
+    Grouped<double> g("Rankel_Real8_Inc", values, false);
+    Query<double> q(values, 3);
+    const One group = reinterpret_cast<One>(Find_Export(g.library, "C_" + g.library));
+    const Two bisect = reinterpret_cast<Two>(Find_Export(g.library, "B_" + g.library));
+    const Two merge = reinterpret_cast<Two>(Find_Export(g.library, "S_" + g.library));
+    Table_Record wrong_type = g.table[0];
+    wrong_type.key_type = Key_Real4;
+    const std::vector<std::pair<std::string, std::function<int32_t()>>> calls = {
+        {"C_ null table", [&] { return group(0); }},
+        {"C_ failed check", [&] { return group(Address(&wrong_type)); }},
+        {"C_ success", [&] { return group(g.table.address()); }},
+        {"B_ null query", [&] { return bisect(g.table.address(), 0); }},
+        {"B_ success", [&] { return bisect(g.table.address(), q.table.address()); }},
+        {"S_ failed check", [&] { return merge(Address(&wrong_type), g.table.address()); }},
+    };
+    for (const auto& [what, call] : calls) {
+        SCOPED_TRACE(what);
+        uint16_t before = 0, after = 0;
+        asm volatile("fninit\n\tfldz\n\tfld1\n\tfdivp\n\tfstp %%st(0)\n\tfnstsw %0" : "=m"(before));
+        call();
+        asm volatile("fnstsw %0\n\tfninit" : "=m"(after));
+        EXPECT_NE(before & 4, 0) << "the division by zero set no flag";
+        EXPECT_EQ(after, before);
+    }
+}
