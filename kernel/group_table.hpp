@@ -21,6 +21,12 @@
 //   static int32_t Bisect_Checks(const Table_Record& reference, const Table_Record& query,
 //                                Walk_Table& reference_walk, Walk_Table& query_walk, Compared_Fields&);
 //   static int32_t Merge_Checks(same arguments);
+//   static int32_t Check_Keys(const Walk_Table&);   (optional) C_: a check of
+//       the keys themselves after the table checks (null string keys: -1)
+//   static int32_t Check_Lookup_Keys(const Walk_Table& reference, const Walk_Table& query);
+//       (optional) the same for B_ and S_
+//   Transitive, Loaded, Load, Loaded_Equal, Loaded_Compare (optional): see
+//       row_record_sorts/group_families.hpp
 //
 // kernel/table_checks.hpp and row_record_sorts/lookup_checks.hpp hold the
 // check tables of the three table shapes (keys, rows, records) as templates;
@@ -249,6 +255,8 @@ int32_t Group_Table_Build(uint32_t callback, uint32_t table_address) {
     fields.callback = callback;
     if (int32_t code = Family::Group_Checks(table, w, fields)) return Table_Status(table, code);
     if (Index_Out_Of_Range(w)) return Table_Status(table, Status_Data_End);
+    if constexpr (requires { Family::Check_Keys(w); })  // e.g. null string keys
+        if (int32_t code = Family::Check_Keys(w)) return Table_Status(table, code);
     if (w.group_count == 0) {
         const uint32_t groups = Count_Groups<Family>(w, fields);
         Family::Group_Write_Back(table);

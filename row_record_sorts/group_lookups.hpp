@@ -43,6 +43,8 @@ int32_t Lookup_Frame(uint32_t callback, uint32_t reference_address, uint32_t que
     Compared_Fields fields{};
     fields.callback = callback;
     if (int32_t code = checks(reference, query, rw, qw, fields)) return kernel::Table_Status(query, code);
+    if constexpr (requires { Family::Check_Lookup_Keys(rw, qw); })  // e.g. null string keys
+        if (int32_t code = Family::Check_Lookup_Keys(rw, qw)) return kernel::Table_Status(query, code);
     return kernel::Table_Status(query, walk(rw, qw, fields));
 }
 

@@ -54,6 +54,23 @@ struct Callback_Order {
 };
 using Calls = lookups::Key_Groups<Callback_Order, Key_Call, Direction::Inc>;
 
+// String-like keys that must not be null: the optional key checks.
+struct Pointer_Order {
+    static int Compare(const Compared_Fields&, uint32_t a, uint32_t b) {
+        const uint32_t x = *kernel::At<const uint32_t>(a), y = *kernel::At<const uint32_t>(b);
+        return x < y ? -1 : x > y;
+    }
+    static bool Equal(const Compared_Fields& f, uint32_t a, uint32_t b) { return Compare(f, a, b) == 0; }
+    static int32_t No_Null(uint32_t data, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i)
+            if (kernel::At<const uint32_t>(data)[i] == 0) return Status_Null_Pointer;
+        return Status_Ok;
+    }
+    static int32_t Check_Keys(const Walk_Table& w) { return No_Null(w.data, w.item_count); }
+    static int32_t Check_Lookup_Keys(const Walk_Table&, const Walk_Table& q) { return No_Null(q.data, q.item_count); }
+};
+using Pointers = lookups::Key_Groups<Pointer_Order, Key_String, Direction::Inc>;
+
 template <class T>
 uint32_t Address(const T* p) { return uint32_t(uintptr_t(p)); }
 
@@ -320,6 +337,36 @@ TEST(GroupShapes, RecordsGroupOnTheirComparedFields) {
         ASSERT_EQ(kernel::Group_Table_Entry<Records>(Address(&t)), 0);
         EXPECT_EQ(t.group_count, c.groups) << c.k1 << "/" << c.k2;
     }
+}
+
+TEST(GroupShapes, KeyChecksOfTheFamily) {
+    uint32_t keys[3] = {5, 0, 7};
+    const uint32_t index[3] = {1, 0, 2};
+    Table_Record t{};
+    t.data = Address(keys);
+    t.index = Address(index);
+    t.item_count = 3;
+    t.key_type = Key_String;
+    EXPECT_EQ(kernel::Group_Table_Entry<Pointers>(Address(&t)), Status_Null_Pointer);
+    EXPECT_EQ(t.group_count, 0u);
+    keys[1] = 3;
+    ASSERT_EQ(kernel::Group_Table_Entry<Pointers>(Address(&t)), 0);
+    EXPECT_EQ(t.group_count, 3u);
+    Group_Entry groups[3];
+    t.groups = Address(groups);
+    ASSERT_EQ(kernel::Group_Table_Entry<Pointers>(Address(&t)), 0);
+    uint32_t queries[2] = {7, 0}, result[2] = {9, 9};
+    Table_Record q{};
+    q.data = Address(queries);
+    q.result = Address(result);
+    q.item_count = 2;
+    q.key_type = Key_String;
+    EXPECT_EQ(lookups::Bisect_Entry<Pointers>(Address(&t), Address(&q)), Status_Null_Pointer);
+    EXPECT_EQ(result[0], 9u);
+    queries[1] = 4;
+    ASSERT_EQ(lookups::Bisect_Entry<Pointers>(Address(&t), Address(&q)), 0);
+    EXPECT_EQ(result[0], 2u);
+    EXPECT_EQ(result[1], 0xFFFFFFFFu);
 }
 
 // ---- the callback argument orders ---------------------------------------------------------
