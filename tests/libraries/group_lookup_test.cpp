@@ -686,20 +686,26 @@ TEST(GroupLookup, CallerStatusWordComesBack) {
     using Two = int32_t(__attribute__((stdcall)) *)(uint32_t, uint32_t);
     const std::vector<double> values{1, 2, 2};
     Grouped<double> g("Rankel_Real8_Inc", values, false);
-    Query<double> q(values, 3);
+    [[maybe_unused]] Query<double> q(values, 3);
     const One group = reinterpret_cast<One>(Find_Export(g.library, "C_" + g.library));
-    const Two bisect = reinterpret_cast<Two>(Find_Export(g.library, "B_" + g.library));
-    const Two merge = reinterpret_cast<Two>(Find_Export(g.library, "S_" + g.library));
+    [[maybe_unused]] const Two bisect = reinterpret_cast<Two>(Find_Export(g.library, "B_" + g.library));
+    [[maybe_unused]] const Two merge = reinterpret_cast<Two>(Find_Export(g.library, "S_" + g.library));
     Table_Record wrong_type = g.table[0];
     wrong_type.key_type = Key_Real4;
-    const std::vector<std::pair<std::string, std::function<int32_t()>>> calls = {
+    std::vector<std::pair<std::string, std::function<int32_t()>>> calls = {
         {"C_ null table", [&] { return group(0); }},
         {"C_ failed check", [&] { return group(Address(&wrong_type)); }},
         {"C_ success", [&] { return group(g.table.address()); }},
-        {"B_ null query", [&] { return bisect(g.table.address(), 0); }},
-        {"B_ success", [&] { return bisect(g.table.address(), q.table.address()); }},
-        {"S_ failed check", [&] { return merge(Address(&wrong_type), g.table.address()); }},
     };
+#if !defined(__SANITIZE_ADDRESS__)
+    // Called straight from C++, an export of two arguments reaches its body
+    // with the stack 8 bytes off the 16 the Linux compiler assumes there,
+    // which AddressSanitizer's stack frames cannot take; the other builds
+    // do not care.
+    calls.push_back({"B_ null query", [&] { return bisect(g.table.address(), 0); }});
+    calls.push_back({"B_ success", [&] { return bisect(g.table.address(), q.table.address()); }});
+    calls.push_back({"S_ failed check", [&] { return merge(Address(&wrong_type), g.table.address()); }});
+#endif
     for (const auto& [what, call] : calls) {
         SCOPED_TRACE(what);
         uint16_t before = 0, after = 0;
