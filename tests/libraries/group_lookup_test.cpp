@@ -572,7 +572,7 @@ TEST(GroupLookup, NullTables) {
     }
 }
 
-// ---- the mends and the floating keys ----------------------------------------------------------
+// ---- stale tables and the floating keys ----------------------------------------------------------
 
 TEST(GroupLookup, IndexEntriesNamingNoItemFail) {
     // An index entry at or above the item count: -10 in both modes, nothing
