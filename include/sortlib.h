@@ -153,6 +153,33 @@ SORTLIB_RANKEL(Real8, Inc) SORTLIB_RANKEL(Real8, Dec)
 SORTLIB_RANKEL(Real10, Inc) SORTLIB_RANKEL(Real10, Dec)
 #undef SORTLIB_RANKEL
 
+/* Group tables and lookups of the permutation, row and record libraries:
+   C_<Library>(table) groups a sorted table (count mode with group_count 0,
+   fill mode otherwise); B_<Library>(reference, query) finds the group of
+   every query item; S_<Library>(reference, query) matches the groups of two
+   grouped tables.  The status also goes into the table's (C_) or the
+   query's (B_, S_) status byte.  The callback libraries take the
+   Compare_Callback first. */
+#define SORTLIB_GROUPS(L) \
+    int32_t SORTLIB_CALL C_##L(Table_Record *table); \
+    int32_t SORTLIB_CALL B_##L(const Table_Record *reference, Table_Record *query); \
+    int32_t SORTLIB_CALL S_##L(const Table_Record *reference, Table_Record *query);
+#define SORTLIB_CALLBACK_GROUPS(L) \
+    int32_t SORTLIB_CALL C_##L(Compare_Callback compare, Table_Record *table); \
+    int32_t SORTLIB_CALL B_##L(Compare_Callback compare, const Table_Record *reference, Table_Record *query); \
+    int32_t SORTLIB_CALL S_##L(Compare_Callback compare, const Table_Record *reference, Table_Record *query);
+SORTLIB_GROUPS(Rankel_Byte_Inc)   SORTLIB_GROUPS(Rankel_Byte_Dec)
+SORTLIB_GROUPS(Rankel_Int4_Inc)   SORTLIB_GROUPS(Rankel_Int4_Dec)
+SORTLIB_GROUPS(Rankel_Uint4_Inc)  SORTLIB_GROUPS(Rankel_Uint4_Dec)
+SORTLIB_GROUPS(Rankel_Int8_Inc)   SORTLIB_GROUPS(Rankel_Int8_Dec)
+SORTLIB_GROUPS(Rankel_Real4_Inc)  SORTLIB_GROUPS(Rankel_Real4_Dec)
+SORTLIB_GROUPS(Rankel_Real8_Inc)  SORTLIB_GROUPS(Rankel_Real8_Dec)
+SORTLIB_GROUPS(Rankel_Real10_Inc) SORTLIB_GROUPS(Rankel_Real10_Dec)
+SORTLIB_GROUPS(Rankel_String_Inc) SORTLIB_GROUPS(Rankel_String_Dec)
+SORTLIB_CALLBACK_GROUPS(Rankel_Call_Inc) SORTLIB_CALLBACK_GROUPS(Rankel_Call_Dec)
+#undef SORTLIB_GROUPS
+#undef SORTLIB_CALLBACK_GROUPS
+
 /* Out-of-place value sorts: Plainsort_<T>_<Dir>(control, shape, source, destination). */
 #define SORTLIB_PLAINSORT(T, D) \
     int32_t SORTLIB_CALL Plainsort_##T##_##D(Sort_Control *control, const Array_Shape *shape, \

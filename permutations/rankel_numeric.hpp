@@ -250,27 +250,7 @@ struct Numeric_Address_Set {
     static constexpr bool Total_Order = true;
 
     // Keys alone, direction applied: negative, zero, positive.
-    static int Compare_Keys(uint32_t a, uint32_t b) {
-        if constexpr (requires { Key::Halves(a); }) {
-            numeric_detail::Split_Image x = Key::Halves(a), y = Key::Halves(b);
-            if constexpr (D == Direction::Dec) {
-                const numeric_detail::Split_Image t = x;
-                x = y;
-                y = t;
-            }
-            const int high = int(y.high < x.high) - int(x.high < y.high);
-            const int low = int(y.low < x.low) - int(x.low < y.low);
-            return high != 0 ? high : low;
-        } else {
-            Image x = Key::Order(a), y = Key::Order(b);
-            if constexpr (D == Direction::Dec) {
-                const Image t = x;
-                x = y;
-                y = t;
-            }
-            return int(y < x) - int(x < y);
-        }
-    }
+    static int Compare_Keys(uint32_t a, uint32_t b) { return Compare_Loaded(Key_Of(a), Key_Of(b)); }
 
     // A key as the merge holds it: the two halves of an 8-byte image, or the
     // Real10 image.  The 4-byte keys keep the branch-free merge of plain
@@ -286,6 +266,30 @@ struct Numeric_Address_Set {
         requires(sizeof(Image) != 4)
     {
         return Key_Of(key);
+    }
+
+    // Compare_Keys on keys as Key_Of gives them.
+    static int Compare_Loaded(Loaded x, Loaded y) {
+        if constexpr (D == Direction::Dec) {
+            const Loaded t = x;
+            x = y;
+            y = t;
+        }
+        if constexpr (__is_same(Loaded, numeric_detail::Split_Image)) {
+            const int high = int(y.high < x.high) - int(x.high < y.high);
+            const int low = int(y.low < x.low) - int(x.low < y.low);
+            return high != 0 ? high : low;
+        } else {
+            return int(y < x) - int(x < y);
+        }
+    }
+
+    // Whether two keys as Key_Of gives them are equal (Compare_Loaded 0).
+    static bool Equal_Loaded(const Loaded& x, const Loaded& y) {
+        if constexpr (__is_same(Loaded, numeric_detail::Split_Image))
+            return ((x.high ^ y.high) | (x.low ^ y.low)) == 0;
+        else
+            return x == y;
     }
 
     static bool Loaded_Before(const Loaded& x, uint32_t a, const Loaded& y, uint32_t b) {

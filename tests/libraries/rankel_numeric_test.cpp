@@ -58,17 +58,6 @@ void Expect_Both_Directions(const std::vector<Key>& keys, const std::string& wha
     }
 }
 
-// Random padding in the unused bytes of Real10 slots: equal values with
-// different slot bytes must still keep input order.
-template <class Key>
-void Scramble_Padding(std::vector<Key>&, uint32_t) {}
-template <>
-void Scramble_Padding<Real10_Slot>(std::vector<Real10_Slot>& keys, uint32_t seed) {
-    std::mt19937 random(seed);
-    for (Real10_Slot& k : keys)
-        for (uint8_t& b : k.padding) b = uint8_t(random());
-}
-
 // Keys that all fall into one bucket of the library's map: a fixed leading
 // part and `spread` different low parts.
 template <class Key> Key One_Bucket_Key(uint32_t low);

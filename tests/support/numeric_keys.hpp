@@ -104,6 +104,10 @@ template <class Key> std::vector<uint32_t> Stable_Order(const std::vector<Key>& 
 template <class Key> bool Is_Stable_Order(const std::vector<Key>& keys, const std::vector<uint32_t>& order,
                                           bool descending);
 
+// Random bytes in the unused slot bytes 10 to 15 of Real10 keys (nothing
+// for the other types): equal values with different slot bytes are one key.
+template <class Key> void Scramble_Padding(std::vector<Key>& keys, uint32_t seed);
+
 // Printable form of a key, for failure messages.
 std::string Describe(int32_t v);
 std::string Describe(uint32_t v);
