@@ -382,3 +382,188 @@ TEST(RowRecord, OneBucketAboveTheCubeRootSize) {
     Expect_Sorted(inc, table, "one bucket");
     Expect_Sorted(dec, table, "one bucket");
 }
+
+// ---- the check tables --------------------------------------------------------------------
+
+namespace {
+
+// Fabricated addresses: the checks compare them and touch no memory.
+constexpr uint32_t Ws = 0x10000000u, Data = 0x20000010u, Index = 0x30000000u, N = 100;
+
+struct Call_Args {
+    uint32_t ws = Ws;
+    bool shape = true;
+    uint32_t n = N, a = 0, b = 0;  // rows: a = columns
+    uint32_t data = Data, index = Index;
+};
+
+struct Check {
+    std::string what;
+    Call_Args args;
+    int32_t code;
+    bool low_bits_written;
+};
+
+// The checks of the data and index pointers, the same for records and rows:
+// each row passes every earlier check and fails its own; the last rows show
+// what the table accepts by failing a later check.  width: the record width
+// of the defaults, m: the data alignment.
+void Add_Pointer_Checks(std::vector<Check>& rows, const Call_Args& d, uint32_t width, uint32_t m) {
+    auto with = [&](auto change) {
+        Call_Args a = d;
+        change(a);
+        return a;
+    };
+    const uint32_t page = 0x1000;
+    const std::vector<Check> more = {
+        {"data null", with([](Call_Args& a) { a.data = 0; }), Status_Null_Pointer, false},
+        {"data end wraps", with([&](Call_Args& a) { a.data = 0u - page; a.n = page / width + 1; }), Status_Data_End, false},
+        {"index null (data ending at 2^32 passes)", with([&](Call_Args& a) { a.data = 0u - N * width; a.index = 0; }),
+         Status_Null_Pointer, true},
+        {"data misaligned", with([&](Call_Args& a) { a.data += m / 2; a.index = 0; }), Status_Data_Misaligned, true},
+        {"index null", with([](Call_Args& a) { a.index = 0; }), Status_Null_Pointer, true},
+        {"index misaligned", with([](Call_Args& a) { a.index += 2; }), Status_Output_Misaligned, true},
+        {"index end wraps", with([](Call_Args& a) { a.index = 0xFFFFFF00u; a.n = 0x41; }), Status_Output_End, true},
+        {"index starts inside data", with([&](Call_Args& a) { a.index = Data + N * width - 4; }),
+         Status_Data_Output_Overlap, true},
+        {"data starts inside index", with([&](Call_Args& a) { a.data = Index + 4 * N - 16; }),
+         Status_Data_Output_Overlap, true},
+        {"workspace overlaps data", with([&](Call_Args& a) { a.data = Ws + 0x280000 - 16; a.index = 0x40000000u; }),
+         Status_Workspace_Data_Overlap, true},
+        {"data reaches into workspace", with([&](Call_Args& a) { a.data = Ws - 16; a.n = std::max(2u, 16 / width + 1); }),
+         Status_Workspace_Data_Overlap, true},
+        {"workspace overlaps index", with([](Call_Args& a) { a.index = Ws + 0x27FFFC; }),
+         Status_Workspace_Output_Overlap, true},
+        {"workspace ending at 2^32", with([](Call_Args& a) { a.ws = 0xFFD80000u; a.index += 2; }),
+         Status_Output_Misaligned, true},
+        {"index right after data", with([&](Call_Args& a) { a.data = Index - N * width; a.ws = Index + 4 * N - 16; }),
+         Status_Workspace_Output_Overlap, true},
+        {"index ending at 2^32", with([](Call_Args& a) { a.index = 0u - 4 * N; a.ws = 0xFFD80000u; }),
+         Status_Workspace_Output_Overlap, true},
+    };
+    rows.insert(rows.end(), more.begin(), more.end());
+}
+
+// The checks before the shape's own: workspace, shape, count.
+void Add_Count_Checks(std::vector<Check>& rows, const Call_Args& d) {
+    auto with = [&](auto change) {
+        Call_Args a = d;
+        change(a);
+        return a;
+    };
+    const std::vector<Check> more = {
+        {"workspace null", with([](Call_Args& a) { a.ws = 0; }), Status_Null_Pointer, false},
+        {"workspace misaligned", with([](Call_Args& a) { a.ws = Ws + 8; }), Status_Workspace_Misaligned, false},
+        {"workspace end wraps", with([](Call_Args& a) { a.ws = 0xFFD80010u; }), Status_Workspace_End, false},
+        {"shape null", with([](Call_Args& a) { a.shape = false; }), Status_Null_Pointer, false},
+        {"count zero", with([](Call_Args& a) { a.n = 0; }), Status_Zero_Count, false},
+        {"count one, index null", with([](Call_Args& a) { a.n = 1; a.index = 0; }), Status_Null_Pointer, false},
+        {"count above 0x3FFFFFFF, before the fields", with([](Call_Args& a) { a.n = 0x40000000u; a.a = 0; a.b = 0; }),
+         Status_Count_Limit, false},
+    };
+    rows.insert(rows.end(), more.begin(), more.end());
+}
+
+std::vector<Check> Check_Table(const Member& m) {
+    std::vector<Check> rows;
+    const uint32_t s1 = Info(m.t1).size, s2 = Info(m.t2).size;
+    Call_Args d;
+    d.a = Unit_A(m);
+    d.b = m.rows ? 0 : Unit_B(m);
+    auto with = [&](auto change) {
+        Call_Args a = d;
+        change(a);
+        return a;
+    };
+    Add_Count_Checks(rows, d);
+    if (m.rows) {
+        const uint32_t limit = 0x80000000u / s1;
+        rows.push_back({"columns zero (the count limit passes)", with([](Call_Args& a) { a.n = 0x3FFFFFFF; a.a = 0; }),
+                        Status_Zero_Count, false});
+        if (m.t1 == Type::Byte)
+            rows.push_back({"columns not a multiple of 4, before the limit", with([](Call_Args& a) { a.a = 0x80000006u; }),
+                            Status_Width_Not_Multiple, false});
+        rows.push_back({"columns above the limit", with([&](Call_Args& a) { a.a = limit + (m.t1 == Type::Byte ? 4 : 1); }),
+                        Status_Width_Too_Large, false});
+        rows.push_back({"columns at the limit pass, size beyond 32 bits", with([&](Call_Args& a) { a.n = 2; a.a = limit; }),
+                        Status_Size_Overflow, false});
+    } else {
+        const uint32_t ua = Unit_A(m), ub = Unit_B(m);
+        const uint32_t l1 = Info(m.t1).limit, l2 = Info(m.t2).limit;
+        rows.push_back({"first count zero (the count limit passes)", with([](Call_Args& a) { a.n = 0x3FFFFFFF; a.a = 0; }),
+                        Status_Zero_Field_Count, false});
+        rows.push_back({"first count above its limit", with([&](Call_Args& a) { a.a = l1 + 1; }),
+                        Status_Field_Count_Too_Large, false});
+        rows.push_back({"second count zero (the first limit passes)", with([&](Call_Args& a) { a.a = l1; a.b = 0; }),
+                        Status_Zero_Field_Count, false});
+        rows.push_back({"second count above its limit", with([&](Call_Args& a) { a.b = l2 + 1; }),
+                        Status_Field_Count_Too_Large, false});
+        if (ua > 1)
+            rows.push_back({"first block not whole units", with([&](Call_Args& a) { a.a = ua + ua / 2; }),
+                            Status_Blocks_Incompatible, false});
+        if (ub > 1)
+            rows.push_back({"second block not whole units", with([&](Call_Args& a) { a.b = ub + ub / 2; }),
+                            Status_Blocks_Incompatible, false});
+        rows.push_back({"width above 2^31", with([&](Call_Args& a) { a.a = l1 / ua * ua; a.b = l2 / ub * ub; }),
+                        Status_Width_Too_Large, false});
+        rows.push_back({"width 2^31 passes, size beyond 32 bits",
+                        with([&](Call_Args& a) { a.n = 2; a.a = 0x40000000u / s1; a.b = 0x40000000u / s2; }),
+                        Status_Size_Overflow, false});
+        rows.push_back({"size beyond 32 bits", with([](Call_Args& a) { a.n = 0x3FFFFFFF; }), Status_Size_Overflow, false});
+    }
+    const uint32_t width = m.rows ? d.a * s1 : d.a * s1 + d.b * s2;
+    Add_Pointer_Checks(rows, d, width, Alignment(m));
+    return rows;
+}
+
+int32_t Call_With(const Member& m, Sort_Control& control, const Call_Args& args) {
+    Record_Shape record{args.n, args.a, args.b};
+    Row_Shape row{args.n, args.a};
+    const uint32_t shape = !args.shape ? 0u : m.rows ? Address(&row) : Address(&record);
+    return Call_Export(Find_Export(m.name, m.name), {Address(&control), shape, args.data, args.index});
+}
+
+}  // namespace
+
+TEST(RowRecord, CheckTablesInOrder) {
+    for (const Member& m : Members()) {
+        for (const Check& row : Check_Table(m)) {
+            SCOPED_TRACE(m.name + ": " + row.what);
+            Sort_Control control = Fresh_Control(row.args.ws, 0);
+            const int32_t code = Call_With(m, control, row.args);
+            Expect_Failure(control, code, row.code);
+            EXPECT_EQ(control.data_low_bits, row.low_bits_written ? (row.args.data & 15) : Untouched);
+        }
+    }
+}
+
+TEST(RowRecord, NullControlStoresNothing) {
+    for (const Member& m : Members()) {
+        Record_Shape shape{5, 4, 4};
+        EXPECT_EQ(Call_Export(Find_Export(m.name, m.name), {0u, Address(&shape), Data, Index}), Status_Null_Pointer)
+            << m.name;
+    }
+}
+
+TEST(RowRecord, CountOneShortcutReadsNothingElse) {
+    // Neither the field counts (0 here), the data (null) nor the index's
+    // alignment is looked at; the workspace checks still apply.
+    for (const Member& m : Members()) {
+        SCOPED_TRACE(m.name);
+        Guarded_Array<uint32_t> index(2);
+        index[0] = 77;
+        index[1] = 78;
+        Call_Args args;
+        args.n = 1;
+        args.data = 0;
+        args.index = index.address() + 2;  // misaligned, written anyway
+        Sort_Control control = Fresh_Control(Ws, 0);
+        EXPECT_EQ(Call_With(m, control, args), 0);
+        uint32_t first;
+        std::memcpy(&first, index.data() + 2, 4);
+        EXPECT_EQ(first, 0u);
+        Expect_Shortcut(control, 0);
+        control = Fresh_Control(Ws + 4, 0);
+        Expect_Failure(control, Call_With(m, control, args), Status_Workspace_Misaligned);
+    }
+}
