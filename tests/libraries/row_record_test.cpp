@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <numeric>
 #include <random>
 
@@ -566,4 +567,282 @@ TEST(RowRecord, CountOneShortcutReadsNothingElse) {
         control = Fresh_Control(Ws + 4, 0);
         Expect_Failure(control, Call_With(m, control, args), Status_Workspace_Misaligned);
     }
+}
+
+// ---- the bucket maps, read back from the counters ---------------------------------------
+//
+// After a successful call every counter holds the end of its bucket, so a
+// call on two equal records shows which counter their first key went to:
+// its end is index + 8 and the end before it is index.
+
+namespace {
+
+// One counter per value below 2^(k + 1), then the leading bit's position and
+// the k bits after it.
+uint32_t Log_Index(uint64_t u, int k) {
+    if (u < (uint64_t(2) << k)) return uint32_t(u);
+    int p = 63;
+    while (!((u >> p) & 1)) --p;
+    return uint32_t((p - (k - 1)) * (1u << k) + ((u >> (p - k)) & ((1u << k) - 1)));
+}
+
+uint32_t Float_Counter(bool negative, uint32_t e, uint32_t t, uint32_t e_low, uint32_t e_high, bool nan_like) {
+    if (nan_like || e > e_high) return negative ? 0 : 520194;
+    if (e < e_low) return 260097;
+    const uint32_t q = (e - e_low) * 1024 + t;
+    return negative ? 260096 - q : 260098 + q;
+}
+
+struct Expected_Counter {
+    uint32_t counter, counters;
+};
+
+// The ascending counter of a first key at p.
+Expected_Counter Counter_Of(Type t, const uint8_t* p) {
+    switch (t) {
+        case Type::Byte: {
+            const uint32_t v = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+            return {Log_Index(v, 15), 589824};
+        }
+        case Type::Int4: {
+            const int32_t v = Read<int32_t>(p);
+            const int64_t i = v == INT32_MIN ? -294912 : v >= 0 ? Log_Index(uint64_t(v), 14) : -int64_t(Log_Index(uint64_t(-int64_t(v)), 14));
+            return {uint32_t(294912 + i), 589824};
+        }
+        case Type::Uint4: return {Log_Index(Read<uint32_t>(p), 14), 311296};
+        case Type::Int8: {
+            const int64_t v = Read<int64_t>(p);
+            const int64_t i = v == INT64_MIN ? -212992 : v >= 0 ? Log_Index(uint64_t(v), 12) : -int64_t(Log_Index(uint64_t(-v), 12));
+            return {uint32_t(212992 + i), 425984};
+        }
+        case Type::Real4: {
+            const uint32_t bits = Read<uint32_t>(p);
+            return {Float_Counter(bits >> 31, (bits >> 23) & 0xFF, (bits >> 13) & 0x3FF, 1, 254, false), 520195};
+        }
+        case Type::Real8: {
+            const uint64_t bits = Read<uint64_t>(p);
+            return {Float_Counter(bits >> 63, uint32_t(bits >> 52) & 0x7FF, uint32_t(bits >> 42) & 0x3FF, 0x381, 0x47E, false),
+                    520195};
+        }
+        case Type::Real10: {
+            const Real10_Slot v = Read<Real10_Slot>(p);
+            const uint32_t e = v.sign_exponent & 0x7FFF;
+            // NaN-like encodings (unnormals, pseudo-infinities, pseudo-NaNs) at the outer end of their sign.
+            const bool nan_like = e != 0 && !(v.significand >> 63);
+            return {Float_Counter(v.sign_exponent >> 15, e, uint32_t(v.significand >> 53) & 0x3FF, 0x3F81, 0x407E, nan_like),
+                    520195};
+        }
+    }
+    return {0, 0};
+}
+
+// First keys to place: the pool of the type; Byte first blocks: four-byte
+// prefixes on the region edges.
+std::vector<Value> First_Keys(Type t) {
+    if (t != Type::Byte) return Pool(t);
+    std::vector<Value> keys;
+    for (uint32_t v : {0u, 1u, 0xFFFFu, 0x10000u, 0x12345u, 0xFFFFFFu, 0x1000000u, 0x12345678u, 0x80000000u, 0xFFFFFFFFu})
+        keys.push_back(Value{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+    return keys;
+}
+
+}  // namespace
+
+TEST(RowRecord, BucketMapsAsDefined) {
+    // Every first key twice, in one call: each expected counter's bucket
+    // holds exactly the records whose keys map to it.
+    Workspace ws;
+    const uint32_t* counter = ws.as<const uint32_t>();
+    for (const Member& m : Members()) {
+        SCOPED_TRACE(m.name);
+        const Layout layout = Layout_Of(m, Unit_A(m), Unit_B(m));
+        const std::vector<Value> keys = First_Keys(m.t1);
+        const uint32_t n = uint32_t(2 * keys.size());
+        Table table{layout, n, std::vector<uint8_t>(size_t(n) * layout.Width())};
+        std::map<uint32_t, uint32_t> expected;  // counter -> records
+        for (uint32_t r = 0; r < n; ++r) {
+            uint8_t* p = table.bytes.data() + size_t(r) * layout.Width();
+            std::memcpy(p, keys[r / 2].data(), keys[r / 2].size());
+            const Expected_Counter e = Counter_Of(m.t1, p);
+            ASSERT_LT(e.counter, e.counters);
+            ++expected[m.descending ? e.counters - 1 - e.counter : e.counter];
+        }
+        Guarded_Array<uint32_t> index(n);
+        Guarded_Block data(table.bytes.size());
+        std::memcpy(data.data(), table.bytes.data(), table.bytes.size());
+        Sort_Control control = Fresh_Control(ws.address());
+        Record_Shape record{n, layout.a, layout.b};
+        Row_Shape row{n, layout.a};
+        ASSERT_EQ(Call_Export(Find_Export(m.name, m.name),
+                              {Address(&control), m.rows ? Address(&row) : Address(&record), data.address(), index.address()}),
+                  0);
+        for (const auto& [c, count] : expected) {
+            const uint32_t start = c > 0 ? counter[c - 1] : index.address();
+            EXPECT_EQ(counter[c] - start, 4 * count) << "counter " << c;
+        }
+        EXPECT_EQ(std::vector<uint32_t>(index.begin(), index.end()), Reference(table, m.descending));
+    }
+}
+
+TEST(RowRecord, WorkspaceBeyondTheCountersUntouched) {
+    const struct {
+        Member member;
+        uint32_t counter_bytes;
+    } cases[] = {{{"Duokey_Byte_Int4_Dec", false, Type::Byte, Type::Int4, true}, 589824 * 4},
+                 {{"Duokey_Uint4_Real8_Inc", false, Type::Uint4, Type::Real8, false}, 311296 * 4},
+                 {{"Lattix_Int8_Dec", true, Type::Int8, Type::Int8, true}, 425984 * 4},
+                 {{"Lattix_Real10_Inc", true, Type::Real10, Type::Real10, false}, 520195 * 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member.name);
+        Workspace ws;
+        std::memset(ws.data(), 0x5A, ws.size());
+        const Layout layout = Layout_Of(c.member, Unit_A(c.member) * 2, Unit_B(c.member));
+        const Table table = Make_Table(layout, 1000, Fill::Edges, 5);
+        Guarded_Block data(table.bytes.size());
+        std::memcpy(data.data(), table.bytes.data(), table.bytes.size());
+        Guarded_Array<uint32_t> index(1000);
+        Sort_Control control = Fresh_Control(ws.address());
+        Record_Shape record{1000, layout.a, layout.b};
+        Row_Shape row{1000, layout.a};
+        ASSERT_EQ(Call_Export(Find_Export(c.member.name, c.member.name),
+                              {Address(&control), c.member.rows ? Address(&row) : Address(&record), data.address(),
+                               index.address()}),
+                  0);
+        const uint8_t* rest = ws.data() + ((c.counter_bytes + 15) & ~15u);
+        EXPECT_TRUE(std::all_of(rest, static_cast<const uint8_t*>(ws.data() + ws.size()), [](uint8_t b) { return b == 0x5A; }));
+        EXPECT_NE(rest[-1], 0x5A);
+    }
+}
+
+// ---- edge cases, one record list each ----------------------------------------------------
+
+namespace {
+
+template <class T>
+Value V(T v) {
+    Value bytes(sizeof v);
+    std::memcpy(bytes.data(), &v, sizeof v);
+    return bytes;
+}
+Value Prefix(uint32_t v, size_t bytes = 4) {
+    Value p(bytes, 0);
+    for (int k = 0; k < 4; ++k) p[k] = uint8_t(v >> (24 - 8 * k));
+    return p;
+}
+
+// A table whose records are given field by field (Byte blocks as one value
+// of a bytes); every record is repeated `copies` times in a shuffled order
+// so equal records must keep input order.
+Table Of_Records(const Layout& layout, const std::vector<std::vector<Value>>& records, uint32_t copies, uint32_t seed) {
+    std::vector<uint32_t> order;
+    for (uint32_t c = 0; c < copies; ++c)
+        for (uint32_t r = 0; r < records.size(); ++r) order.push_back(r);
+    std::shuffle(order.begin(), order.end(), std::mt19937(seed));
+    Table table{layout, uint32_t(order.size()), std::vector<uint8_t>(order.size() * layout.Width())};
+    for (size_t i = 0; i < order.size(); ++i) {
+        uint8_t* p = table.bytes.data() + i * layout.Width();
+        for (const Value& v : records[order[i]]) {
+            std::memcpy(p, v.data(), v.size());
+            p += v.size();
+        }
+    }
+    return table;
+}
+
+Member Find_Member(const std::string& name) {
+    for (const Member& m : Members())
+        if (m.name == name) return m;
+    ADD_FAILURE() << name << " is not a member";
+    return Member{};
+}
+
+void Expect_Both(const std::string& stem, const Layout& layout, const std::vector<std::vector<Value>>& records,
+                 const std::string& what, uint32_t copies = 3) {
+    const Table table = Of_Records(layout, records, copies, 99);
+    for (const char* dir : {"_Inc", "_Dec"}) Expect_Sorted(Find_Member(stem + dir), table, what);
+}
+
+}  // namespace
+
+TEST(RowRecord, IntegerFirstKeysAtTheExactRangeEdges) {
+    // Inside the exact counters the comparisons start at the second field.
+    const int64_t min8 = INT64_MIN;
+    std::vector<std::vector<Value>> int8;
+    for (int64_t k : {min8, min8 + 1, int64_t(-8192), int64_t(-8191), int64_t(0), int64_t(8191), int64_t(8192),
+                      int64_t(1) << 62, (int64_t(1) << 62) + 1})
+        for (double second : {2.0, -1.0}) int8.push_back({V(k), V(int64_t(k % 5)), V(second)});
+    Expect_Both("Duokey_Int8_Real8", Layout{Type::Int8, Type::Real8, 2, 1}, int8, "Int8 edges");
+    std::vector<std::vector<Value>> int4, uint4;
+    for (int32_t k : {INT32_MIN, INT32_MIN + 1, -32768, -32767, 0, 32767, 32768})
+        for (int32_t second : {1, -1}) int4.push_back({V(k), V(second), V(1.0f), V(float(second))});
+    Expect_Both("Duokey_Int4_Real4", Layout{Type::Int4, Type::Real4, 2, 2}, int4, "Int4 edges");
+    for (uint32_t k : {0u, 1u, 32767u, 32768u, 0xFFFFFFFFu})
+        for (uint32_t second : {7u, 3u}) uint4.push_back({V(k), V(second), V(int32_t(second) - 5)});
+    Expect_Both("Duokey_Uint4_Int4", Layout{Type::Uint4, Type::Int4, 2, 1}, uint4, "Uint4 edges");
+    // One column: the exact buckets are final after the scatter.
+    std::vector<std::vector<Value>> column;
+    for (int32_t k : {-32767, 32767, 32768, INT32_MIN}) column.push_back({V(k)});
+    Expect_Both("Lattix_Int4", Layout{Type::Int4, Type::Int4, 1, 0}, column, "one column", 5);
+    std::vector<std::vector<Value>> ucolumn;
+    for (uint32_t k : {0u, 32767u, 32768u, 0xFFFFFFFFu}) ucolumn.push_back({V(k)});
+    Expect_Both("Lattix_Uint4", Layout{Type::Uint4, Type::Uint4, 1, 0}, ucolumn, "one column", 5);
+    // -2^63 first in Inc, last in Dec.
+    const Table ends = Of_Records(Layout{Type::Int8, Type::Int8, 1, 0}, {{V(min8 + 1)}, {V(int64_t(0))}, {V(min8)}}, 1, 1);
+    EXPECT_EQ(ends.bytes.size(), 24u);
+    const std::vector<uint32_t> inc = Sort_With(Find_Member("Lattix_Int8_Inc"), ends);
+    const std::vector<uint32_t> dec = Sort_With(Find_Member("Lattix_Int8_Dec"), ends);
+    EXPECT_EQ(Read<int64_t>(ends.Field(inc[0], 0)), min8);
+    EXPECT_EQ(Read<int64_t>(ends.Field(inc[1], 0)), min8 + 1);
+    EXPECT_EQ(Read<int64_t>(ends.Field(dec[2], 0)), min8);
+    EXPECT_EQ(Read<int64_t>(ends.Field(dec[1], 0)), min8 + 1);
+}
+
+TEST(RowRecord, FloatingFirstKeysShareTheirCounters) {
+    // -0 and +0 equal; 1e300 and +infinity in the top counter; 1e-300 and 0
+    // in the zero counter; NaNs of both signs beyond the infinities.
+    const double inf = __builtin_inf();
+    std::vector<std::vector<Value>> real8;
+    for (double k : {0.0, -0.0, 1e-300, -1e-300, 1e300, inf, -inf, __builtin_nan(""), -__builtin_nan("")})
+        for (double second : {0.5, -0.5}) real8.push_back({V(k), V(second), V(Real10_Slot::From(1.0L))});
+    Expect_Both("Duokey_Real8_Real10", Layout{Type::Real8, Type::Real10, 2, 1}, real8, "Real8 first keys");
+    std::vector<std::vector<Value>> column;
+    for (double k : {0.0, -0.0}) column.push_back({V(k)});
+    Expect_Both("Lattix_Real8", Layout{Type::Real8, Type::Real8, 1, 0}, column, "zeros", 6);
+    std::vector<std::vector<Value>> r10;
+    for (long double k : {1e300L, (long double)inf, 0x1p-127L, 0.0L, -0.0L})
+        r10.push_back({V(Real10_Slot::From(k))});
+    r10.push_back({V(Real10_Slot::Raw(0x3FFF, 0x4000000000000000ull))});  // unnormal
+    r10.push_back({V(Real10_Slot::Raw(0x8000, 0x8000000000000001ull))});  // negative pseudo-denormal
+    r10.push_back({V(Real10_Slot::Raw(0x7FFF, 0))});                      // pseudo-infinity
+    Expect_Both("Lattix_Real10", Layout{Type::Real10, Type::Real10, 1, 0}, r10, "Real10 first keys", 4);
+}
+
+TEST(RowRecord, BytePrefixRegions) {
+    // Prefixes on both sides of each region edge; with a = 4 the exact
+    // buckets are decided by the second block, with a = 8 by bytes 4 to 7.
+    const uint32_t prefixes[] = {0u, 1u, 0xFFFFu, 0x10000u, 0xFFFFFFu, 0x1000000u, 0xFFFFFFFFu};
+    for (uint32_t a : {4u, 8u}) {
+        std::vector<std::vector<Value>> records;
+        for (uint32_t p : prefixes)
+            for (int32_t second : {5, -5}) {
+                Value first = Prefix(p, a);
+                if (a == 8) first[5] = uint8_t(second & 0xFF);
+                records.push_back({first, V(second)});
+            }
+        Expect_Both("Duokey_Byte_Int4", Layout{Type::Byte, Type::Int4, a, 1}, records, "prefix regions");
+    }
+    for (uint32_t columns : {4u, 8u}) {
+        std::vector<std::vector<Value>> rows;
+        for (uint32_t p : prefixes)
+            for (uint8_t last : {uint8_t(9), uint8_t(200)}) {
+                Value row = Prefix(p, columns);
+                row[columns - 1] ^= last;
+                rows.push_back({row});
+            }
+        Expect_Both("Lattix_Byte", Layout{Type::Byte, Type::Byte, columns, 0}, rows, "prefix regions");
+    }
+    // All first four bytes equal: one bucket, decided by the second block.
+    std::vector<std::vector<Value>> same;
+    for (double second : {3.0, -3.0, 0.0, -0.0}) same.push_back({Prefix(0x01020304u, 8), V(second)});
+    Expect_Both("Duokey_Byte_Real8", Layout{Type::Byte, Type::Real8, 8, 1}, same, "one prefix", 40);
 }
