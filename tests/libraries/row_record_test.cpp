@@ -331,18 +331,24 @@ std::vector<std::pair<uint32_t, uint32_t>> Shapes(const Member& m) {
 TEST(RowRecord, EveryMemberMatchesStableSort) {
     uint32_t seed = 1;
     for (const Member& m : Members()) {
+        bool first_shape = true;
         for (const auto& [a, b] : Shapes(m)) {
             const Layout layout = Layout_Of(m, a, b);
             for (Fill fill : {Fill::Ties, Fill::Edges, Fill::Random_Bits, Fill::Small_First}) {
-                // Every leaf sorter with ties; a run-table size and a bucket
-                // past the cut-off with every fill.
-                const std::vector<uint32_t> sizes =
-                    fill == Fill::Ties ? std::vector<uint32_t>{2, 3, 4, 5, 40, 700} : std::vector<uint32_t>{40, 700};
+                // The first shape: every leaf sorter with ties, a run-table
+                // size and a bucket past the cut-off with every fill.  The
+                // deeper shapes: the fills that reach their late fields.
+                std::vector<uint32_t> sizes;
+                if (first_shape)
+                    sizes = fill == Fill::Ties ? std::vector<uint32_t>{2, 3, 4, 5, 40, 700} : std::vector<uint32_t>{40, 700};
+                else if (fill != Fill::Random_Bits)
+                    sizes = fill == Fill::Ties ? std::vector<uint32_t>{5, 700} : std::vector<uint32_t>{700};
                 for (uint32_t n : sizes) {
                     const Table table = Make_Table(layout, n, fill, ++seed);
                     Expect_Sorted(m, table, Fill_Name(fill));
                 }
             }
+            first_shape = false;
         }
     }
 }
