@@ -199,6 +199,34 @@ inline int32_t Count_Checks(uint32_t workspace, uint32_t shape, uint32_t index) 
     return Status_Ok;
 }
 
+// What a library's shape gives the common road of one call: n items, each
+// record or row width bytes from data, its item item_offset bytes into it
+// (the comparisons start there at -item_offset: the first field or
+// column); the second-block length of records; the final pass's unit.
+struct Item_Plan {
+    uint32_t n, width, item_offset, second_block_length, unit;
+};
+
+// One call of a record or row library: frame, the library's check list,
+// the bucket pass on the first key, the walk in the library's form, the
+// final pass from items to record or row numbers.
+template <class Library>
+int32_t Sort_Items(uint32_t control, uint32_t shape, uint32_t data, uint32_t index) {
+    if (control == 0) return Status_Null_Pointer;
+    kernel::Frame_Enter(control, kernel::Fp_Save::Before_Checks);
+    const uint32_t workspace = At<Sort_Control>(control)->workspace;
+    if (int32_t checks = Library::Checks(workspace, shape, data, index)) return kernel::Frame_After_Checks(checks);
+
+    const Item_Plan plan = Library::Plan(shape);
+    Library::Keys::state = Compare_State{-int32_t(plan.item_offset), plan.second_block_length};
+    Library::Pass::Distribute(workspace, data, plan.n, plan.width, plan.item_offset, index);
+    platform::Reset_Fpu(platform::Sorting_Word);
+    Library::Walk(workspace, index, shape);
+    kernel::Record_Numbers_From_Pointers(At<uint32_t>(index), plan.n, data + plan.item_offset,
+                                         unsigned(__builtin_ctz(plan.unit)), plan.width / plan.unit);
+    return kernel::Frame_Succeed();
+}
+
 // ---- the two-block record sort ---------------------------------------------------
 
 template <class F1, class F2, Direction D>
@@ -229,30 +257,27 @@ struct Duokey {
         return Data_Index_Checks(workspace, data, uint32_t(bytes), M, index, n);
     }
 
-    static int32_t Sort(uint32_t control, uint32_t shape, uint32_t data, uint32_t index) {
-        if (control == 0) return Status_Null_Pointer;
-        kernel::Frame_Enter(control, kernel::Fp_Save::Before_Checks);
-        const uint32_t workspace = At<Sort_Control>(control)->workspace;
-        if (int32_t checks = Checks(workspace, shape, data, index)) return kernel::Frame_After_Checks(checks);
-
+    static Item_Plan Plan(uint32_t shape) {
         const Record_Shape& s = *At<const Record_Shape>(shape);
-        const uint32_t n = s.count, a = s.first_fields;
-        const uint32_t first_bytes = a * S1;
-        const uint32_t width = first_bytes + s.second_fields * S2;
-        const uint32_t base = data + first_bytes;
-        Keys::state = Compare_State{-int32_t(first_bytes), s.second_fields * S2};
-        Pass::Distribute(workspace, data, n, width, first_bytes, index);
-        platform::Reset_Fpu(platform::Sorting_Word);
+        const uint32_t first_bytes = s.first_fields * S1, second_bytes = s.second_fields * S2;
+        return Item_Plan{s.count, first_bytes + second_bytes, first_bytes, second_bytes, M};
+    }
+
+    static void Walk(uint32_t workspace, uint32_t index, uint32_t shape) {
+        const Record_Shape& s = *At<const Record_Shape>(shape);
+        const uint32_t a = s.first_fields;
         if constexpr (__is_same(F1, Byte_Field)) {
             // a = 4: the first-block run must keep byte 3, the last one.
-            Pass::template Walk_Prefix_Regions<Keys>(workspace, index, n, int32_t(a), a == 4 ? 3 : 4);
+            Pass::template Walk_Prefix_Regions<Keys>(workspace, index, s.count, int32_t(a), a == 4 ? 3 : 4);
         } else {
             // a = 1: the first field is compared even where it is known equal.
-            Pass::template Walk<Keys>(workspace, index, n, a >= 2 ? Pass::Exact::Raise : Pass::Exact::Compare_All,
-                                      int32_t(S1));
+            Pass::template Walk<Keys>(workspace, index, s.count,
+                                      a >= 2 ? Pass::Exact::Raise : Pass::Exact::Compare_All, int32_t(S1));
         }
-        kernel::Record_Numbers_From_Pointers(At<uint32_t>(index), n, base, unsigned(__builtin_ctz(M)), width / M);
-        return kernel::Frame_Succeed();
+    }
+
+    static int32_t Sort(uint32_t control, uint32_t shape, uint32_t data, uint32_t index) {
+        return Sort_Items<Duokey>(control, shape, data, index);
     }
 };
 
@@ -280,29 +305,26 @@ struct Lattix {
         return Data_Index_Checks(workspace, data, uint32_t(bytes), Alignment, out, rows);
     }
 
-    static int32_t Sort(uint32_t control, uint32_t shape, uint32_t data, uint32_t out) {
-        if (control == 0) return Status_Null_Pointer;
-        kernel::Frame_Enter(control, kernel::Fp_Save::Before_Checks);
-        const uint32_t workspace = At<Sort_Control>(control)->workspace;
-        if (int32_t checks = Checks(workspace, shape, data, out)) return kernel::Frame_After_Checks(checks);
-
+    static Item_Plan Plan(uint32_t shape) {
         const Row_Shape& s = *At<const Row_Shape>(shape);
-        const uint32_t rows = s.rows, columns = s.columns;
-        const uint32_t last_column = (columns - 1) * S;
-        const uint32_t base = data + last_column;
-        Keys::state = Compare_State{-int32_t(last_column), 0};
-        Pass::Distribute(workspace, data, rows, columns * S, last_column, out);
-        platform::Reset_Fpu(platform::Sorting_Word);
+        return Item_Plan{s.rows, s.columns * S, (s.columns - 1) * S, 0, S};
+    }
+
+    static void Walk(uint32_t workspace, uint32_t out, uint32_t shape) {
+        const Row_Shape& s = *At<const Row_Shape>(shape);
+        const uint32_t columns = s.columns;
         if constexpr (Byte_Rows) {
             // Four columns: the exact buckets hold rows equal in every column.
-            Pass::template Walk_Prefix_Regions<Keys>(workspace, out, rows, int32_t(columns - 1), columns == 4 ? 0 : 4);
+            Pass::template Walk_Prefix_Regions<Keys>(workspace, out, s.rows, int32_t(columns - 1), columns == 4 ? 0 : 4);
         } else {
             // One column: the exact buckets hold equal rows, already final.
-            Pass::template Walk<Keys>(workspace, out, rows, columns >= 2 ? Pass::Exact::Raise : Pass::Exact::Final,
-                                      int32_t(S));
+            Pass::template Walk<Keys>(workspace, out, s.rows,
+                                      columns >= 2 ? Pass::Exact::Raise : Pass::Exact::Final, int32_t(S));
         }
-        kernel::Record_Numbers_From_Pointers(At<uint32_t>(out), rows, base, unsigned(__builtin_ctz(S)), columns);
-        return kernel::Frame_Succeed();
+    }
+
+    static int32_t Sort(uint32_t control, uint32_t shape, uint32_t data, uint32_t out) {
+        return Sort_Items<Lattix>(control, shape, data, out);
     }
 };
 
