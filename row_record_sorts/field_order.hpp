@@ -71,7 +71,7 @@ inline int Sign(T x, T y) {
 
 struct Byte_Field {
     static constexpr uint32_t Size = 1, Limit = 0x7FFFFFFF, Key_Type = 0;
-    static int Compare(uint32_t x, uint32_t y) { return int(*At<const uint8_t>(x)) - int(*At<const uint8_t>(y)); }
+    static int Compare(uint32_t x, uint32_t y) { return field_detail::Sign(*At<const uint8_t>(x), *At<const uint8_t>(y)); }
 };
 
 struct Int4_Field {
