@@ -221,6 +221,35 @@ int32_t SORTLIB_CALL Homesort_Call_Inc(const double *cutoff_factor, Compare_Call
 int32_t SORTLIB_CALL Homesort_Call_Dec(const double *cutoff_factor, Compare_Callback compare, Sort_Control *control,
                                        const Array_Shape *shape, uint32_t *data);
 
+/* Two-block record sorts: Duokey_<T1>_<T2>_<Dir>(control, shape, data, index):
+   records of shape->first_fields fields of T1 followed by shape->second_fields of T2. */
+#define SORTLIB_DUOKEY(T1, T2) \
+    int32_t SORTLIB_CALL Duokey_##T1##_##T2##_Inc(Sort_Control *control, const Record_Shape *shape, \
+                                                  const void *data, uint32_t *index); \
+    int32_t SORTLIB_CALL Duokey_##T1##_##T2##_Dec(Sort_Control *control, const Record_Shape *shape, \
+                                                  const void *data, uint32_t *index);
+SORTLIB_DUOKEY(Int8, Real4)  SORTLIB_DUOKEY(Int8, Real8)  SORTLIB_DUOKEY(Int8, Uint4)
+SORTLIB_DUOKEY(Int8, Int4)   SORTLIB_DUOKEY(Int8, Real10) SORTLIB_DUOKEY(Int8, Byte)
+SORTLIB_DUOKEY(Int4, Real10) SORTLIB_DUOKEY(Int4, Int8)   SORTLIB_DUOKEY(Int4, Real8)
+SORTLIB_DUOKEY(Int4, Real4)
+SORTLIB_DUOKEY(Uint4, Real8) SORTLIB_DUOKEY(Uint4, Real10) SORTLIB_DUOKEY(Uint4, Byte)
+SORTLIB_DUOKEY(Uint4, Int8)  SORTLIB_DUOKEY(Uint4, Real4)  SORTLIB_DUOKEY(Uint4, Int4)
+SORTLIB_DUOKEY(Byte, Int4)   SORTLIB_DUOKEY(Byte, Int8)    SORTLIB_DUOKEY(Byte, Real10)
+SORTLIB_DUOKEY(Byte, Real4)  SORTLIB_DUOKEY(Byte, Real8)   SORTLIB_DUOKEY(Byte, Uint4)
+SORTLIB_DUOKEY(Real4, Real8) SORTLIB_DUOKEY(Real8, Real10)
+#undef SORTLIB_DUOKEY
+
+/* Matrix row sorts: Lattix_<T>_<Dir>(control, shape, data, out): the rows of a
+   row-major matrix of shape->rows x shape->columns elements of T. */
+#define SORTLIB_LATTIX(T) \
+    int32_t SORTLIB_CALL Lattix_##T##_Inc(Sort_Control *control, const Row_Shape *shape, const void *data, \
+                                          uint32_t *out); \
+    int32_t SORTLIB_CALL Lattix_##T##_Dec(Sort_Control *control, const Row_Shape *shape, const void *data, \
+                                          uint32_t *out);
+SORTLIB_LATTIX(Byte) SORTLIB_LATTIX(Int4) SORTLIB_LATTIX(Uint4) SORTLIB_LATTIX(Int8)
+SORTLIB_LATTIX(Real4) SORTLIB_LATTIX(Real8) SORTLIB_LATTIX(Real10)
+#undef SORTLIB_LATTIX
+
 /* Utility library Quillon_Utilities: every export takes the Utility_Control
    first and returns (and stores at +0x08) a Status_Code. */
 
