@@ -102,7 +102,7 @@ std::vector<Key> One_Bucket(size_t n, uint32_t spread, uint32_t seed) {
 template <class Key>
 void Differential(uint32_t seed) {
     // Every input shape at sizes below, across and well above the run table.
-    for (size_t n : {2u, 3u, 5u, 31u, 200u, 5000u, 100000u}) {
+    for (size_t n : {2u, 3u, 5u, 31u, 200u, 5000u, 65536u, 65537u, 100000u}) {
         for (Shape shape : All_Shapes) {
             std::vector<Key> keys = Generate<Key>(shape, n, seed + uint32_t(n));
             Scramble_Padding(keys, seed);
@@ -122,6 +122,39 @@ void One_Bucket_Sizes(uint32_t seed) {
             std::vector<Key> keys = One_Bucket<Key>(n, spread, seed + uint32_t(n) + spread);
             Scramble_Padding(keys, seed);
             Expect_Both_Directions(keys, "one bucket, spread " + std::to_string(spread));
+        }
+    }
+}
+
+// Order already in the input: the whole array in order or in reverse (with
+// many equal keys, whose input order the reversed case must keep), rotated
+// so that only the buckets are in order or in reverse, nearly sorted, organ
+// pipe.  Sizes on both sides of the counters sized to the count (65,536) and
+// of the shortest bucket checked for order (8).
+template <class Key>
+void Ordered_Inputs(uint32_t seed) {
+    auto less = [](const Key& a, const Key& b) { return Less(a, b); };
+    for (size_t n : {2u, 3u, 7u, 8u, 9u, 100u, 5000u, 65536u, 65537u}) {
+        for (Shape shape : {Shape::Few_Distinct, Shape::Uniform, Shape::Edges}) {
+            std::vector<Key> keys = Generate<Key>(shape, n, seed + uint32_t(n));
+            Scramble_Padding(keys, seed);
+            const std::string what = std::string(Shape_Name(shape)) + " ";
+            std::stable_sort(keys.begin(), keys.end(), less);
+            Expect_Both_Directions(keys, what + "ascending");
+            std::vector<Key> rotated(keys.begin() + n / 3, keys.end());
+            rotated.insert(rotated.end(), keys.begin(), keys.begin() + n / 3);
+            Expect_Both_Directions(rotated, what + "ascending, rotated");
+            std::vector<Key> organ(keys.begin(), keys.begin() + n / 2);
+            organ.insert(organ.end(), keys.rbegin(), keys.rend() - n / 2);
+            Expect_Both_Directions(organ, what + "organ pipe");
+            std::mt19937 random(seed);
+            std::vector<Key> nearly = keys;
+            for (size_t k = 0; k < n / 100 + 1; ++k) std::swap(nearly[random() % n], nearly[random() % n]);
+            Expect_Both_Directions(nearly, what + "nearly ascending");
+            std::reverse(keys.begin(), keys.end());
+            Expect_Both_Directions(keys, what + "descending");
+            std::reverse(rotated.begin(), rotated.end());
+            Expect_Both_Directions(rotated, what + "descending, rotated");
         }
     }
 }
@@ -305,6 +338,13 @@ TEST(RankelNumeric, Real4MatchesStableSort) { Differential<float>(4); }
 TEST(RankelNumeric, Real8MatchesStableSort) { Differential<double>(5); }
 TEST(RankelNumeric, Real10MatchesStableSort) { Differential<Real10_Slot>(6); }
 
+TEST(RankelNumeric, Int4OrderedInputs) { Ordered_Inputs<int32_t>(61); }
+TEST(RankelNumeric, Uint4OrderedInputs) { Ordered_Inputs<uint32_t>(62); }
+TEST(RankelNumeric, Int8OrderedInputs) { Ordered_Inputs<int64_t>(63); }
+TEST(RankelNumeric, Real4OrderedInputs) { Ordered_Inputs<float>(64); }
+TEST(RankelNumeric, Real8OrderedInputs) { Ordered_Inputs<double>(65); }
+TEST(RankelNumeric, Real10OrderedInputs) { Ordered_Inputs<Real10_Slot>(66); }
+
 TEST(RankelNumeric, Int4OneBucketSizes) { One_Bucket_Sizes<int32_t>(11); }
 TEST(RankelNumeric, Uint4OneBucketSizes) { One_Bucket_Sizes<uint32_t>(12); }
 TEST(RankelNumeric, Int8OneBucketSizes) { One_Bucket_Sizes<int64_t>(13); }
@@ -435,28 +475,48 @@ template <> uint32_t Counter_Count<float>() { return 0x7F003; }
 template <> uint32_t Counter_Count<double>() { return 0x7F003; }
 template <> uint32_t Counter_Count<Real10_Slot>() { return 0x7F003; }
 
+// Counts up to 65,536 go through counters sized to the count, so the call
+// has Fill more keys: two other values, in counters of their own, in no
+// order.  The counter of v then ends 8 bytes after the one before it, and
+// its end counts the filler keys of the counters before it.
+constexpr uint32_t Fill = 65536;
+
 template <class Key>
 void Expect_Bucket_Map() {
     Workspace ws;
-    Guarded_Array<Key> keys(2);
-    Guarded_Array<uint32_t> out(2);
+    Guarded_Array<Key> keys(2 + Fill);
+    Guarded_Array<uint32_t> out(2 + Fill);
     const uint32_t* counter = ws.as<const uint32_t>();
+    const std::vector<Key> edges = Edge_Values<Key>();
     for (bool descending : {false, true}) {
         const std::string library = Library<Key>(descending);
-        for (const Key& v : Edge_Values<Key>()) {
+        auto counter_of = [descending](const Key& k) {
+            const uint32_t inc = Expected_Counter_Inc(k);
+            return descending ? Counter_Count<Key>() - 1 - inc : inc;
+        };
+        for (const Key& v : edges) {
             SCOPED_TRACE(library + " key " + Describe(v));
+            const uint32_t inc = Expected_Counter_Inc(v);
+            ASSERT_LT(inc, Counter_Count<Key>());
+            const uint32_t c = counter_of(v);
+            std::vector<Key> fill;
+            for (const Key& e : edges)
+                if (counter_of(e) != c && (fill.empty() || counter_of(e) != counter_of(fill[0]))) fill.push_back(e);
+            ASSERT_GE(fill.size(), 2u);
             keys[0] = v;
             keys[1] = v;
+            uint32_t before = 0;
+            for (uint32_t i = 0; i < Fill; ++i) {
+                keys[2 + i] = fill[i & 1];
+                before += counter_of(fill[i & 1]) < c;
+            }
             Sort_Control control = Fresh_Control(ws.address());
-            Array_Shape shape{2};
+            Array_Shape shape{2 + Fill};
             ASSERT_EQ(Call_Export(Find_Export(library, library),
                                   {Address(&control), Address(&shape), keys.address(), out.address()}),
                       0);
-            const uint32_t inc = Expected_Counter_Inc(v);
-            ASSERT_LT(inc, Counter_Count<Key>());
-            const uint32_t c = descending ? Counter_Count<Key>() - 1 - inc : inc;
-            EXPECT_EQ(counter[c], out.address() + 8) << "counter " << c;
-            if (c > 0) EXPECT_EQ(counter[c - 1], out.address()) << "counter " << c;
+            EXPECT_EQ(counter[c], out.address() + 4 * before + 8) << "counter " << c;
+            if (c > 0) EXPECT_EQ(counter[c - 1], out.address() + 4 * before) << "counter " << c;
         }
     }
 }
