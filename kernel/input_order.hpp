@@ -28,16 +28,32 @@ struct Order_Scan {
 
 template <class Load>
 inline Order_Scan Scan_Order(uint32_t n, Load load) {
+    // Equal keys at the front leave both answers open; the first change of
+    // key decides which one the rest must keep.
     auto previous = load(0);
-    bool up = true, down = true;
-    for (uint32_t i = 1; i < n; ++i) {
+    uint32_t i = 1;
+    for (; i < n; ++i) {
         const auto x = load(i);
-        up &= !(x < previous);
-        down &= !(previous < x);
-        if (!(up | down)) break;
-        previous = x;
+        if (x < previous) {
+            previous = x;
+            for (++i; i < n; ++i) {
+                const auto y = load(i);
+                if (previous < y) return Order_Scan{false, false};
+                previous = y;
+            }
+            return Order_Scan{false, true};
+        }
+        if (previous < x) {
+            previous = x;
+            for (++i; i < n; ++i) {
+                const auto y = load(i);
+                if (y < previous) return Order_Scan{false, false};
+                previous = y;
+            }
+            return Order_Scan{true, false};
+        }
     }
-    return Order_Scan{up, down};
+    return Order_Scan{true, true};
 }
 
 // Writes the positions 0 .. n-1 of keys that never go up in a stable order

@@ -6,6 +6,7 @@
 
 #include "kernel/frame.hpp"
 #include "kernel/run_cutoff.hpp"
+#include "value_sorts/value_order.hpp"
 #include "value_sorts/value_quicksort.hpp"
 #include "value_sorts/value_set.hpp"
 
@@ -75,6 +76,12 @@ struct Homesort {
         double x;
         __builtin_memcpy(&x, At<const uint8_t>(factor), 8);
         const int32_t t = kernel::Run_Cutoff_Factor(n, x, Factor_Max, Cutoff_Max, platform::Sorting_Word);
+        // Keys in order need nothing, keys in reverse order one reversal.
+        const Found_Order order = Find_Order<Key, D>(At<const Item>(data), n);
+        if (order != Found_Order::None) {
+            if (order == Found_Order::Reversed) Reverse_Items(At<Item>(data), n);
+            return kernel::Frame_Succeed();
+        }
         if constexpr (requires { typename Key::Native; }) {
             if (All_Native_Safe(At<const Item>(data), n)) {
                 using Native = typename Native_Set<Key, D>::Item;

@@ -320,7 +320,7 @@ TEST(ValueSorts, MatchReferenceOnAllShapes) {
         using Key = decltype(key);
         uint32_t seed = 1;
         for (Shape shape : All_Shapes) {
-            for (size_t n : {2u, 3u, 4u, 5u, 9u, 33u, 64u, 65u, 66u, 200u, 1025u, 5000u, 40000u}) {
+            for (size_t n : {2u, 3u, 4u, 5u, 9u, 33u, 64u, 65u, 66u, 200u, 1025u, 5000u, 32768u, 32769u, 40000u}) {
                 Sort_Both_Ways(Generate<Key>(shape, n, seed++), std::string(Shape_Name(shape)) + " n=" + std::to_string(n));
             }
         }
@@ -347,6 +347,41 @@ TEST(ValueSorts, EverySmallRunLength) {
         Sort_Both_Ways(k4, "one bucket k=" + std::to_string(k), true, false);
         Sort_Both_Ways(k10, "one bucket k=" + std::to_string(k), true, false);
     }
+}
+
+// Order already in the input: in order or in reverse as a whole (both
+// directions of each library see both), rotated so that only the buckets are
+// in order or in reverse, nearly sorted, organ pipe; many equal keys or none.
+// Sizes on both sides of the counters sized to the count (32,768) and of the
+// shortest bucket checked for order (8).
+TEST(ValueSorts, OrderedInputs) {
+    For_Each_Key_Type([](auto key) {
+        using Key = decltype(key);
+        auto less = [](const Key& a, const Key& b) { return Less(a, b); };
+        uint32_t seed = 71;
+        for (size_t n : {2u, 3u, 7u, 8u, 9u, 100u, 32768u, 32769u}) {
+            for (Shape shape : {Shape::Few_Distinct, Shape::Uniform, Shape::Edges}) {
+                std::vector<Key> keys = Generate<Key>(shape, n, seed++);
+                const std::string what = std::string(Shape_Name(shape)) + " n=" + std::to_string(n) + " ";
+                std::sort(keys.begin(), keys.end(), less);
+                Sort_Both_Ways(keys, what + "ascending");
+                std::vector<Key> rotated(keys.begin() + n / 3, keys.end());
+                rotated.insert(rotated.end(), keys.begin(), keys.begin() + n / 3);
+                Sort_Both_Ways(rotated, what + "ascending, rotated");
+                std::vector<Key> organ(keys.begin(), keys.begin() + n / 2);
+                organ.insert(organ.end(), keys.rbegin(), keys.rend() - n / 2);
+                Sort_Both_Ways(organ, what + "organ pipe");
+                std::mt19937 random(seed);
+                std::vector<Key> nearly = keys;
+                for (size_t k = 0; k < n / 100 + 1; ++k) std::swap(nearly[random() % n], nearly[random() % n]);
+                Sort_Both_Ways(nearly, what + "nearly ascending");
+                std::reverse(keys.begin(), keys.end());
+                Sort_Both_Ways(keys, what + "descending");
+                std::reverse(rotated.begin(), rotated.end());
+                Sort_Both_Ways(rotated, what + "descending, rotated");
+            }
+        }
+    });
 }
 
 // Edge values: the ends of the exact ranges, the octave edges, the extremes,
