@@ -13,6 +13,7 @@
 #include <stdint.h>
 
 #include "kernel/bucket_quicksort.hpp"
+#include "kernel/bucket_split.hpp"
 #include "kernel/bucket_walk.hpp"
 #include "kernel/direction.hpp"
 #include "kernel/final_pass.hpp"
@@ -461,9 +462,7 @@ struct Rankel_Numeric {
         }
         platform::Reset_Fpu(platform::Sorting_Word);
         kernel::Bucket_Walk(counter, count, out, out + 4 * n, 4, Walk_Form::Plain, 0, 0,
-                            [](uint32_t first, uint32_t k) {
-                                if (!Bucket_Presorted(first, k)) kernel::Sort_Address_Bucket<Set>(first, k, 3);
-                            });
+                            [](uint32_t first, uint32_t k) { Sort_Bucket<false>(first, k); });
     }
 
     // A bucket already in key order (its addresses ascend after the scatter)
@@ -484,6 +483,38 @@ struct Rankel_Numeric {
         return true;
     }
 
+    // Sorts one bucket: nothing when its keys are in order, a reversal when
+    // in reverse order, a second distribution pass when it is large, else
+    // the bucket quicksort.  Log-linear buckets inside the normal band of a
+    // floating key (Window) hold normal numbers only and compare natively;
+    // so do their parts.
+    static constexpr uint32_t Split_Least = 16, Split_Most = 16384;
+    using Split = kernel::Bucket_Split<Prefix, Split_Most>;
+
+    template <bool Window>
+    static void Sort_Bucket(uint32_t first, uint32_t count) {
+        if (Bucket_Presorted(first, count)) return;
+        uint32_t* const item = At<uint32_t>(first);
+        if (count >= Split_Least && count <= Split_Most &&
+            Split::Split(
+                item, count, D == Direction::Inc,
+                [](uint32_t key) { return numeric_detail::Prefix(Key::Order(key)); },
+                [](uint32_t* part, uint32_t k) { Sort_Part<Window>(uint32_t(uintptr_t(part)), k); }))
+            return;
+        Sort_Part<Window>(first, count);
+    }
+
+    template <bool Window>
+    static void Sort_Part(uint32_t first, uint32_t count) {
+        if constexpr (Window && requires { Key::In_Window(first); }) {
+            if (Key::In_Window(*At<const uint32_t>(first))) {
+                kernel::Sort_Address_Bucket<Numeric_Window_Set<Key, D>>(first, count, 3);
+                return;
+            }
+        }
+        kernel::Sort_Address_Bucket<Set>(first, count, 3);
+    }
+
     // The library's own counters: the log-linear map over the whole key range.
     static void Log_Linear_Pass(uint32_t workspace, uint32_t keys, uint32_t n, uint32_t out) {
         uint32_t* const counter = At<uint32_t>(workspace);
@@ -495,14 +526,7 @@ struct Rankel_Numeric {
         kernel::Bucket_Walk(counter, Counters, out, out + 4 * n, 4, Form, Exact_First, Exact_Last,
                             [](uint32_t first, uint32_t count) {
                                 Prefetch_Keys(first, count);
-                                if (Bucket_Presorted(first, count)) return;
-                                if constexpr (requires { Key::In_Window(first); }) {
-                                    if (Key::In_Window(*At<const uint32_t>(first))) {
-                                        kernel::Sort_Address_Bucket<Numeric_Window_Set<Key, D>>(first, count, 3);
-                                        return;
-                                    }
-                                }
-                                kernel::Sort_Address_Bucket<Set>(first, count, 3);
+                                Sort_Bucket<true>(first, count);
                             });
     }
 
@@ -531,11 +555,25 @@ struct Rankel_Numeric {
     }
 
     // Key addresses in input order into their buckets; each counter ends at
-    // its bucket's end.
+    // its bucket's end.  The writes go to thousands of places at random, each
+    // likely a cache and TLB miss: the counter of the key Ahead places on is
+    // computed early and its slot prefetched, so the misses overlap.  A ring
+    // keeps the early counters, so each is still computed once here.
+    static constexpr uint32_t Ahead = 16;
     static void Scatter(uint32_t* counter, uint32_t keys, uint32_t n) {
-        uint32_t key = keys;
-        for (uint32_t i = 0; i < n; ++i, key += Slot) {
-            uint32_t& slot = counter[Counter(key)];
+        uint32_t ring[Ahead];
+        for (uint32_t i = 0; i < Ahead && i < n; ++i) ring[i] = Counter(keys + i * Slot);
+        uint32_t i = 0, key = keys;
+        for (; i + Ahead < n; ++i, key += Slot) {
+            const uint32_t next = Counter(key + Ahead * Slot);
+            __builtin_prefetch(At<const uint32_t>(counter[next]), 1);
+            uint32_t& slot = counter[ring[i % Ahead]];
+            ring[i % Ahead] = next;
+            *At<uint32_t>(slot) = key;
+            slot += 4;
+        }
+        for (; i < n; ++i, key += Slot) {
+            uint32_t& slot = counter[ring[i % Ahead]];
             *At<uint32_t>(slot) = key;
             slot += 4;
         }

@@ -117,7 +117,8 @@ void One_Bucket_Sizes(uint32_t seed) {
     // with cut-off n >> 3 above, 1023 from 8184 keys on.  Spreads of 3 and
     // 40 make many equal keys; 2^31 makes nearly all different.
     for (size_t n : {2u, 3u, 4u, 5u, 7u, 8u, 9u, 12u, 13u, 16u, 17u, 20u, 21u, 31u, 32u, 33u, 63u, 64u, 65u, 100u,
-                     255u, 256u, 257u, 511u, 512u, 513u, 1023u, 1024u, 1025u, 1100u, 8183u, 8184u, 8185u, 30000u}) {
+                     255u, 256u, 257u, 511u, 512u, 513u, 1023u, 1024u, 1025u, 1100u, 8183u, 8184u, 8185u, 16384u, 16385u,
+                     30000u}) {
         for (uint32_t spread : {3u, 40u, 0x80000000u}) {
             std::vector<Key> keys = One_Bucket<Key>(n, spread, seed + uint32_t(n) + spread);
             Scramble_Padding(keys, seed);
@@ -351,6 +352,19 @@ TEST(RankelNumeric, Int8OneBucketSizes) { One_Bucket_Sizes<int64_t>(13); }
 TEST(RankelNumeric, Real4OneBucketSizes) { One_Bucket_Sizes<float>(14); }
 TEST(RankelNumeric, Real8OneBucketSizes) { One_Bucket_Sizes<double>(15); }
 TEST(RankelNumeric, Real10OneBucketSizes) { One_Bucket_Sizes<Real10_Slot>(16); }
+
+TEST(RankelNumeric, Real10KeysDifferingInTheLastBitsOnly) {
+    // A large bucket is split by a prefix of the key that leaves out the
+    // last 17 significand bits of a Real10: keys that differ only there
+    // share every prefix and must still be sorted.
+    std::mt19937 random(24);
+    for (size_t n : {15u, 16u, 17u, 1000u, 16384u, 70000u}) {
+        std::vector<Real10_Slot> keys;
+        for (size_t i = 0; i < n; ++i)
+            keys.push_back(Real10_Slot::Raw(0x4005, 0x8000000000000000ull + (random() & 0x1FFFF), uint8_t(i)));
+        Expect_Both_Directions(keys, "last bits only");
+    }
+}
 
 TEST(RankelNumeric, LargestBuckets) {
     // 262,144 keys in one bucket sort with cut-off 1023, 262,145 with the
