@@ -1,5 +1,5 @@
-// Bucket_Split: a second distribution pass for a large bucket of item
-// addresses.  The bucket's key prefixes (an unsigned integer per item whose
+// Bucket_Split: a second distribution pass for a large bucket of items
+// (item addresses, or the values of the value sorts).  The bucket's key prefixes (an unsigned integer per item whose
 // order follows the key order and which equal keys share) are read once;
 // the range between the smallest and the largest spreads over a power of two
 // of sub-buckets at or above the item count; a counting pass moves the items
@@ -17,14 +17,14 @@
 
 namespace kernel {
 
-template <class Prefix, uint32_t Most>
+template <class Prefix, uint32_t Most, class Item = uint32_t>
 struct Bucket_Split {
     static_assert((Most & (Most - 1)) == 0, "a power of two");
     static constexpr unsigned Most_Bits = unsigned(__builtin_ctz(Most));
 
     struct Scratch {
         Prefix prefix[Most];
-        uint32_t items[Most];
+        Item items[Most];
         uint32_t counters[Most];
     };
     static inline constinit Scratch scratch{};
@@ -34,7 +34,7 @@ struct Bucket_Split {
     // items to sort_part(first item, count).  False, with nothing moved, when
     // all prefixes are equal.
     template <class Prefix_Of, class Sort_Part>
-    static bool Split(uint32_t* item, uint32_t count, bool up, Prefix_Of prefix_of, Sort_Part sort_part) {
+    static bool Split(Item* item, uint32_t count, bool up, Prefix_Of prefix_of, Sort_Part sort_part) {
         Prefix* const prefix = scratch.prefix;
         Prefix low = prefix_of(item[0]), high = low;
         prefix[0] = low;
@@ -49,7 +49,7 @@ struct Bucket_Split {
         const uint32_t parts = 1u << bits;
         const Range_Buckets<Prefix> map = Range_Buckets<Prefix>::Of(low, high, bits);
         uint32_t* const counter = scratch.counters;
-        uint32_t* const copy = scratch.items;
+        Item* const copy = scratch.items;
         for (uint32_t c = 0; c < parts; ++c) counter[c] = 0;
         if (up)
             for (uint32_t i = 0; i < count; ++i) ++counter[map.Up(prefix[i])];

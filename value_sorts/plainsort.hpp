@@ -7,6 +7,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "kernel/bucket_split.hpp"
 #include "kernel/bucket_walk.hpp"
 #include "kernel/frame.hpp"
 #include "kernel/run_cutoff.hpp"
@@ -137,11 +138,7 @@ struct Plainsort {
         }
         platform::Reset_Fpu(platform::Sorting_Word);
         kernel::Bucket_Walk(counter, count, destination, destination + n * Size, Size, kernel::Walk_Form::Plain, 0,
-                            0, [](uint32_t first_address, uint32_t k) {
-                                Item* first = At<Item>(first_address);
-                                if (Bucket_Presorted(first, k)) return;
-                                Value_Quicksort<Set>::Sort(first, first + (k - 1), kernel::Run_Cutoff_Bucket(k, 4));
-                            });
+                            0, [](uint32_t first_address, uint32_t k) { Sort_Bucket<false>(first_address, k); });
     }
 
     // A bucket whose keys the scatter left in order needs nothing; one in
@@ -211,15 +208,39 @@ struct Plainsort {
     // cut-off of its own size.  end may be 0 (2^32).
     static void Walk(const uint32_t* counter, uint32_t position, uint32_t end) {
         kernel::Bucket_Walk(counter, Key::Slots, position, end, Size, Form(), Exact_First(), Exact_Last(),
-                            [](uint32_t first_address, uint32_t k) { Sort_Bucket(first_address, k); });
+                            [](uint32_t first_address, uint32_t k) { Sort_Bucket<true>(first_address, k); });
     }
 
-    // A bucket inside the float window holds normal numbers only, which
-    // compare natively (Real4, Real8) or by significand (Real10); every other
-    // bucket compares by the order images.
+    // Sorts one bucket: nothing when its keys are in order, a reversal when
+    // in reverse order, a second distribution pass when it is large, else
+    // the value quicksort.
+    static constexpr uint32_t Split_Least = 64, Split_Most = 16384;
+    using Split = kernel::Bucket_Split<Prefix, Split_Most, Item>;
+
+    template <bool Window>
     static void Sort_Bucket(uint32_t first_address, uint32_t k) {
-        if (Bucket_Presorted(At<Item>(first_address), k)) return;
+        Item* const first = At<Item>(first_address);
+        if (Bucket_Presorted(first, k)) return;
+        if (k >= Split_Least && k <= Split_Most &&
+            Split::Split(
+                first, k, D == Direction::Inc, [](const Item& v) { return Rank_Prefix(Key::Rank_Of(v)); },
+                [](Item* part, uint32_t c) { Sort_Part<Window>(uint32_t(uintptr_t(part)), c); }))
+            return;
+        Sort_Part<Window>(first_address, k);
+    }
+
+    // A log-linear bucket inside the float window (Window), and any part of
+    // one, holds normal numbers only, which compare natively (Real4, Real8)
+    // or by significand (Real10); every other range compares by the order
+    // images.
+    template <bool Window>
+    static void Sort_Part(uint32_t first_address, uint32_t k) {
         const uint32_t t = kernel::Run_Cutoff_Bucket(k, 4);
+        if constexpr (!Window) {
+            Item* first = At<Item>(first_address);
+            Value_Quicksort<Set>::Sort(first, first + (k - 1), t);
+            return;
+        }
         if constexpr (requires { typename Key::Native; }) {
             if (Key::In_Window(*At<const Item>(first_address))) {
                 using Native = typename Native_Set<Key, D>::Item;

@@ -353,6 +353,24 @@ TEST(RankelNumeric, Real4OneBucketSizes) { One_Bucket_Sizes<float>(14); }
 TEST(RankelNumeric, Real8OneBucketSizes) { One_Bucket_Sizes<double>(15); }
 TEST(RankelNumeric, Real10OneBucketSizes) { One_Bucket_Sizes<Real10_Slot>(16); }
 
+TEST(RankelNumeric, BucketSizesAroundTheSplit) {
+    // Above 65,536 keys the library's own counters: buckets (one counter of
+    // the octave 2^30 each, 2^18 values wide) of sizes on both sides of the
+    // shortest bucket checked for order (8), of the second distribution pass
+    // (16 to 16,384 keys), with many equal keys and with few.
+    std::mt19937 random(25);
+    for (uint32_t spread : {5u, 0x40000u}) {
+        std::vector<int32_t> keys;
+        uint32_t j = 0;
+        for (uint32_t size : {2u, 7u, 8u, 9u, 15u, 16u, 17u, 100u, 1000u, 16384u, 16385u, 40000u})
+            for (uint32_t copy = 0; copy < 2; ++copy, ++j)
+                for (uint32_t i = 0; i < size; ++i)
+                    keys.push_back(int32_t(0x40000000u + (j << 18) + random() % spread) * (copy ? -1 : 1));
+        std::shuffle(keys.begin(), keys.end(), random);
+        Expect_Both_Directions(keys, "bucket sizes, spread " + std::to_string(spread));
+    }
+}
+
 TEST(RankelNumeric, Real10KeysDifferingInTheLastBitsOnly) {
     // A large bucket is split by a prefix of the key that leaves out the
     // last 17 significand bits of a Real10: keys that differ only there

@@ -472,6 +472,33 @@ TEST(ValueSorts, LargestBuckets) {
     Sort_Both_Ways(doubles, "one Real8 bucket", true, false);
 }
 
+// Above 32,768 keys Plainsort uses its own slots: buckets (one slot of the
+// octave 2^30 each, 2^19 values wide) of sizes on both sides of the
+// shortest bucket checked for order (8) and of the second distribution pass
+// (64 to 16,384 keys), with many equal keys and with few.
+TEST(ValueSorts, BucketSizesAroundTheSplit) {
+    std::mt19937 random(26);
+    for (uint32_t spread : {5u, 0x80000u}) {
+        std::vector<int32_t> keys;
+        std::vector<double> doubles;
+        uint32_t j = 0;
+        for (uint32_t size : {2u, 7u, 8u, 9u, 63u, 64u, 65u, 1000u, 16384u, 16385u, 20000u}) {
+            for (uint32_t copy = 0; copy < 2; ++copy, ++j) {
+                for (uint32_t i = 0; i < size; ++i) {
+                    const uint32_t low = random() % spread;
+                    keys.push_back(int32_t(0x40000000u + (j << 19) + low) * (copy ? -1 : 1));
+                    // One float slot: exponent and 9 fraction bits.
+                    doubles.push_back((copy ? -1.0 : 1.0) * (1.0 + double(j) / 512 + double(low) * 0x1p-40));
+                }
+            }
+        }
+        std::shuffle(keys.begin(), keys.end(), random);
+        std::shuffle(doubles.begin(), doubles.end(), random);
+        Sort_Both_Ways(keys, "bucket sizes, spread " + std::to_string(spread), true, false);
+        Sort_Both_Ways(doubles, "bucket sizes, spread " + std::to_string(spread), true, false);
+    }
+}
+
 TEST(ValueSorts, LargeInputs) {
     for (Shape shape : {Shape::Uniform, Shape::Sorted, Shape::Reversed, Shape::All_Equal, Shape::Few_Distinct}) {
         const std::string what = std::string(Shape_Name(shape)) + " n=1000000";
