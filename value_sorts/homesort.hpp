@@ -6,6 +6,7 @@
 
 #include "kernel/frame.hpp"
 #include "kernel/run_cutoff.hpp"
+#include "value_sorts/plainsort.hpp"
 #include "value_sorts/value_order.hpp"
 #include "value_sorts/value_quicksort.hpp"
 #include "value_sorts/value_set.hpp"
@@ -65,6 +66,24 @@ struct Homesort {
         return good;
     }
 
+    // Up to Small_Limit keys a copy goes into the library's own scratch area
+    // and comes back by the out-of-place sort's bucket pass sized to the
+    // count: a few linear passes and tiny sorts instead of a quicksort with
+    // merge-sorted leaves.  The area holds 128 KB of keys and the counters.
+    using Out_Of_Place = Plainsort<Key, D>;
+    static constexpr uint32_t Small_Limit = (128u * 1024 / Size) < Out_Of_Place::Small_Limit ? 128u * 1024 / Size
+                                                                                               : Out_Of_Place::Small_Limit;
+    struct alignas(16) Scratch {
+        Item keys[Small_Limit];
+        uint32_t counters[Out_Of_Place::Small_Limit];
+    };
+    static inline constinit Scratch scratch{};
+
+    static void Small_Sort(Item* data, uint32_t n) {
+        for (uint32_t i = 0; i < n; ++i) scratch.keys[i] = data[i];
+        Out_Of_Place::Small_Pass(uint32_t(uintptr_t(scratch.counters)), scratch.keys, n, uint32_t(uintptr_t(data)));
+    }
+
     static int32_t Sort(uint32_t factor, uint32_t control, uint32_t shape, uint32_t data) {
         if (control == 0) return Status_Null_Pointer;
         kernel::Frame_Enter(control, kernel::Fp_Save::After_Checks);
@@ -80,6 +99,10 @@ struct Homesort {
         const Found_Order order = Find_Order<Key, D>(At<const Item>(data), n);
         if (order != Found_Order::None) {
             if (order == Found_Order::Reversed) Reverse_Items(At<Item>(data), n);
+            return kernel::Frame_Succeed();
+        }
+        if (n <= Small_Limit) {
+            Small_Sort(At<Item>(data), n);
             return kernel::Frame_Succeed();
         }
         if constexpr (requires { typename Key::Native; }) {

@@ -320,7 +320,8 @@ TEST(ValueSorts, MatchReferenceOnAllShapes) {
         using Key = decltype(key);
         uint32_t seed = 1;
         for (Shape shape : All_Shapes) {
-            for (size_t n : {2u, 3u, 4u, 5u, 9u, 33u, 64u, 65u, 66u, 200u, 1025u, 5000u, 32768u, 32769u, 40000u}) {
+            for (size_t n : {2u, 3u, 4u, 5u, 9u, 33u, 64u, 65u, 66u, 200u, 1025u, 5000u, 8192u, 8193u, 16384u, 16385u,
+                             32768u, 32769u, 40000u}) {
                 Sort_Both_Ways(Generate<Key>(shape, n, seed++), std::string(Shape_Name(shape)) + " n=" + std::to_string(n));
             }
         }
