@@ -3,7 +3,7 @@
 #pragma once
 #include "kernel/direction.hpp"
 #include "kernel/frame.hpp"
-#include "kernel/input_order.hpp"
+#include "permutations/presorted.hpp"
 #include "permutations/permutation_checks.hpp"
 
 namespace permutations {
@@ -24,7 +24,8 @@ struct Rankel_Byte {
 
         const uint32_t n = At<Array_Shape>(shape)->count;
         const uint8_t* key = At<const uint8_t>(keys);
-        if (Presorted(key, n, At<uint32_t>(out))) return kernel::Frame_Succeed();
+        if (Presorted_Permutation<D>(n, [key](uint32_t i) { return key[i]; }, At<uint32_t>(out)))
+            return kernel::Frame_Succeed();
         uint32_t* counter = At<uint32_t>(workspace);
         kernel::Clear_Counters(workspace, Counter_Bytes);
         for (uint32_t i = 0; i < n; ++i) ++counter[Counter(key[i])];
@@ -41,23 +42,6 @@ struct Rankel_Byte {
             slot += 4;
         }
         return kernel::Frame_Succeed();
-    }
-
-    // Keys already in order give the identity, keys in reverse order the
-    // reversed positions with every run of equal keys in input order: one
-    // read pass, a few comparisons on other input.
-    static bool Presorted(const uint8_t* key, uint32_t n, uint32_t* out) {
-        const kernel::Order_Scan scan = kernel::Scan_Order(n, [key](uint32_t i) { return key[i]; });
-        const bool in_order = D == Direction::Inc ? scan.up : scan.down;
-        const bool reversed = D == Direction::Inc ? scan.down : scan.up;
-        if (in_order) {
-            for (uint32_t i = 0; i < n; ++i) out[i] = i;
-            return true;
-        }
-        if (!reversed) return false;
-        kernel::Reverse_Keeping_Ties(
-            n, [out](uint32_t k, uint32_t m) { out[k] = m; }, [key](uint32_t a, uint32_t b) { return key[a] == key[b]; });
-        return true;
     }
 
     static uint32_t Counter(uint8_t key) { return D == Direction::Inc ? key : 255u - key; }

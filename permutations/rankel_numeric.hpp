@@ -21,6 +21,7 @@
 #include "kernel/input_order.hpp"
 #include "kernel/numeric_order.hpp"
 #include "permutations/permutation_checks.hpp"
+#include "permutations/presorted.hpp"
 
 namespace permutations {
 
@@ -391,7 +392,9 @@ struct Rankel_Numeric {
         if (int32_t checks = Permutation_Checks<Slot, Key::Count_Limit, Status_Size_Overflow>(workspace, shape, keys, out)) return kernel::Frame_After_Checks(checks);
 
         const uint32_t n = At<Array_Shape>(shape)->count;
-        if (Presorted(keys, n, At<uint32_t>(out))) return kernel::Frame_Succeed();
+        // Keys in order or in reverse order: one read pass.
+        if (Presorted_Permutation<D>(n, [keys](uint32_t i) { return Key::Order(keys + i * Slot); }, At<uint32_t>(out)))
+            return kernel::Frame_Succeed();
         if (n <= Small_Limit)
             Small_Pass(workspace, keys, n, out);
         else
@@ -401,25 +404,6 @@ struct Rankel_Numeric {
     }
 
     using Image = typename Key::Image;
-
-    // Keys already in order give the identity, keys in reverse order the
-    // reversed positions with every run of equal keys in input order; one
-    // read pass either way, a few comparisons on other input.
-    static bool Presorted(uint32_t keys, uint32_t n, uint32_t* out) {
-        auto image = [keys](uint32_t i) { return Key::Order(keys + i * Slot); };
-        const kernel::Order_Scan scan = kernel::Scan_Order(n, image);
-        const bool in_order = D == Direction::Inc ? scan.up : scan.down;
-        const bool reversed = D == Direction::Inc ? scan.down : scan.up;
-        if (in_order) {
-            for (uint32_t i = 0; i < n; ++i) out[i] = i;
-            return true;
-        }
-        if (!reversed) return false;
-        kernel::Reverse_Keeping_Ties(
-            n, [out](uint32_t k, uint32_t m) { out[k] = m; },
-            [&image](uint32_t a, uint32_t b) { return image(a) == image(b); });
-        return true;
-    }
 
     // Up to Small_Limit keys the counters are sized to the count: the key
     // prefixes between the smallest and the largest spread over the power of

@@ -139,23 +139,9 @@ void Ordered_Inputs(uint32_t seed) {
         for (Shape shape : {Shape::Few_Distinct, Shape::Uniform, Shape::Edges}) {
             std::vector<Key> keys = Generate<Key>(shape, n, seed + uint32_t(n));
             Scramble_Padding(keys, seed);
-            const std::string what = std::string(Shape_Name(shape)) + " ";
             std::stable_sort(keys.begin(), keys.end(), less);
-            Expect_Both_Directions(keys, what + "ascending");
-            std::vector<Key> rotated(keys.begin() + n / 3, keys.end());
-            rotated.insert(rotated.end(), keys.begin(), keys.begin() + n / 3);
-            Expect_Both_Directions(rotated, what + "ascending, rotated");
-            std::vector<Key> organ(keys.begin(), keys.begin() + n / 2);
-            organ.insert(organ.end(), keys.rbegin(), keys.rend() - n / 2);
-            Expect_Both_Directions(organ, what + "organ pipe");
-            std::mt19937 random(seed);
-            std::vector<Key> nearly = keys;
-            for (size_t k = 0; k < n / 100 + 1; ++k) std::swap(nearly[random() % n], nearly[random() % n]);
-            Expect_Both_Directions(nearly, what + "nearly ascending");
-            std::reverse(keys.begin(), keys.end());
-            Expect_Both_Directions(keys, what + "descending");
-            std::reverse(rotated.begin(), rotated.end());
-            Expect_Both_Directions(rotated, what + "descending, rotated");
+            for (const auto& [name, variant] : Ordered_Variants(keys, seed))
+                Expect_Both_Directions(variant, std::string(Shape_Name(shape)) + " " + name);
         }
     }
 }

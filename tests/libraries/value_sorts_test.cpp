@@ -363,23 +363,9 @@ TEST(ValueSorts, OrderedInputs) {
         for (size_t n : {2u, 3u, 7u, 8u, 9u, 100u, 32768u, 32769u}) {
             for (Shape shape : {Shape::Few_Distinct, Shape::Uniform, Shape::Edges}) {
                 std::vector<Key> keys = Generate<Key>(shape, n, seed++);
-                const std::string what = std::string(Shape_Name(shape)) + " n=" + std::to_string(n) + " ";
                 std::sort(keys.begin(), keys.end(), less);
-                Sort_Both_Ways(keys, what + "ascending");
-                std::vector<Key> rotated(keys.begin() + n / 3, keys.end());
-                rotated.insert(rotated.end(), keys.begin(), keys.begin() + n / 3);
-                Sort_Both_Ways(rotated, what + "ascending, rotated");
-                std::vector<Key> organ(keys.begin(), keys.begin() + n / 2);
-                organ.insert(organ.end(), keys.rbegin(), keys.rend() - n / 2);
-                Sort_Both_Ways(organ, what + "organ pipe");
-                std::mt19937 random(seed);
-                std::vector<Key> nearly = keys;
-                for (size_t k = 0; k < n / 100 + 1; ++k) std::swap(nearly[random() % n], nearly[random() % n]);
-                Sort_Both_Ways(nearly, what + "nearly ascending");
-                std::reverse(keys.begin(), keys.end());
-                Sort_Both_Ways(keys, what + "descending");
-                std::reverse(rotated.begin(), rotated.end());
-                Sort_Both_Ways(rotated, what + "descending, rotated");
+                for (const auto& [name, variant] : Ordered_Variants(keys, seed))
+                    Sort_Both_Ways(variant, std::string(Shape_Name(shape)) + " n=" + std::to_string(n) + " " + name);
             }
         }
     });
