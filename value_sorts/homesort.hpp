@@ -77,6 +77,12 @@ struct Homesort {
         Item keys[Small_Limit];
         uint32_t counters[Out_Of_Place::Small_Limit];
     };
+    // The ranges the quicksort of a large array keeps waiting while a leaf
+    // runs (the leaves' own quicksorts use the library's stack).
+    template <class S>
+    struct Split_Stack {
+        static inline constinit typename Value_Quicksort<S>::Range ranges[40]{};
+    };
     static inline constinit Scratch scratch{};
 
     static void Small_Sort(Item* data, uint32_t n) {
@@ -105,22 +111,29 @@ struct Homesort {
             Small_Sort(At<Item>(data), n);
             return kernel::Frame_Succeed();
         }
+        // Larger arrays: the quicksort splits them down to ranges of
+        // Small_Limit keys, which then go the way of a small array.
+        (void)t;
+        const uint32_t leaf_cutoff = Small_Limit - 1;
+        auto leaf = [](auto* range, uint32_t count) { Small_Sort(reinterpret_cast<Item*>(range), count); };
         if constexpr (requires { typename Key::Native; }) {
             if (All_Native_Safe(At<const Item>(data), n)) {
                 using Native = typename Native_Set<Key, D>::Item;
                 Native* first = At<Native>(data);
-                Value_Quicksort<Native_Set<Key, D>>::Sort(first, first + (n - 1), uint32_t(t));
+                Value_Quicksort<Native_Set<Key, D>>::Sort_With(first, first + (n - 1), leaf_cutoff, leaf,
+                                                                Split_Stack<Native_Set<Key, D>>::ranges);
                 return kernel::Frame_Succeed();
             }
         }
         Item* first = At<Item>(data);
         if constexpr (__is_same(Key, Real10_Key)) {
             if (All_Well_Formed(first, n)) {
-                Value_Quicksort<Real10_Well_Formed_Set<D>>::Sort(first, first + (n - 1), uint32_t(t));
+                Value_Quicksort<Real10_Well_Formed_Set<D>>::Sort_With(first, first + (n - 1), leaf_cutoff, leaf,
+                                                                       Split_Stack<Real10_Well_Formed_Set<D>>::ranges);
                 return kernel::Frame_Succeed();
             }
         }
-        Value_Quicksort<Set>::Sort(first, first + (n - 1), uint32_t(t));
+        Value_Quicksort<Set>::Sort_With(first, first + (n - 1), leaf_cutoff, leaf, Split_Stack<Set>::ranges);
         return kernel::Frame_Succeed();
     }
 };

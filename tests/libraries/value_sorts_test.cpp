@@ -486,6 +486,21 @@ TEST(ValueSorts, BucketSizesAroundTheSplit) {
     }
 }
 
+// Homesort splits a large array by quicksort down to ranges that it sorts
+// like a small array (up to 32,768, 16,384 or 8,192 keys by key size), whose
+// own buckets may need a quicksort again while other ranges wait: many equal
+// keys and edge values make them do so.
+TEST(ValueSorts, HomesortRangesOfLargeArrays) {
+    For_Each_Key_Type([](auto key) {
+        using Key = decltype(key);
+        uint32_t seed = 91;
+        for (Shape shape : {Shape::Few_Distinct, Shape::Edges, Shape::Uniform})
+            for (size_t n : {8193u, 16385u, 32769u, 150000u})
+                Sort_Both_Ways(Generate<Key>(shape, n, seed++),
+                               std::string(Shape_Name(shape)) + " n=" + std::to_string(n), false, true);
+    });
+}
+
 TEST(ValueSorts, LargeInputs) {
     for (Shape shape : {Shape::Uniform, Shape::Sorted, Shape::Reversed, Shape::All_Equal, Shape::Few_Distinct}) {
         const std::string what = std::string(Shape_Name(shape)) + " n=1000000";
