@@ -1,6 +1,11 @@
-// Homesort: sorts an array of keys where it lies, the whole array as one
-// Value_Quicksort range, with a cut-off derived once per call from the count
-// and the caller's factor.  No workspace and no extra pass.
+// Homesort: sorts an array of keys where it lies, without a workspace.
+// Keys already in order (or in reverse) cost one read pass; a small array
+// is copied into the library's scratch area and comes back through the
+// out-of-place sort's bucket pass sized to its count; a large one is split
+// by Value_Quicksort down to ranges of that size, each sorted the same way.
+// The cut-off derived once per call from the count and the caller's factor
+// is still formed (the factor is read and checked as before) but no longer
+// steers the sort: the ranges are now as large as the scratch area.
 #pragma once
 #include <stdint.h>
 
@@ -113,7 +118,7 @@ struct Homesort {
         }
         // Larger arrays: the quicksort splits them down to ranges of
         // Small_Limit keys, which then go the way of a small array.
-        (void)t;
+        static_cast<void>(t);
         const uint32_t leaf_cutoff = Small_Limit - 1;
         auto leaf = [](auto* range, uint32_t count) { Small_Sort(reinterpret_cast<Item*>(range), count); };
         if constexpr (requires { typename Key::Native; }) {
