@@ -96,7 +96,7 @@ struct Range_Buckets {
     Prefix low, high;
     unsigned shift;
 
-    // bits: log2 of the counter count.  high >= low.
+    // bits: log2 of the counter count, at least 1.  high >= low.
     static Range_Buckets Of(Prefix low, Prefix high, unsigned bits) {
         const Prefix range = high - low;
         unsigned width = 0;
