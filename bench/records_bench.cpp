@@ -3,12 +3,15 @@
 // lexicographic comparison, field by field:
 //   stable_sort  std::stable_sort of an index array
 //   spinsort     boost::sort::spinsort of the same (stable)
-// Inputs: every field uniform, or the leading fields drawn from 16 values
+// Inputs: every field uniform, or (input "16-values") the leading fields drawn from 16 values
 // (the last field uniform), so that most comparisons reach later fields.
+// Sizes 10^3 to 10^6 (larger sizes given with --sizes are left out: the
+// peers take long there).
 #include <boost/sort/spinsort/spinsort.hpp>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <random>
 
@@ -94,58 +97,72 @@ struct Case {
 
 template <class T1, class T2>
 void Bench_Case(const Case<T1, T2>& c, const bench::Options& options, bench::Table& table) {
-    for (Distribution d : {Distribution::Uniform, Distribution::Few_Leading}) {
-        const std::string label = std::string("records ") + c.label + " " + Name(d);
-        if (!options.Selected(label)) continue;
-        const Export ours = reinterpret_cast<Export>(bench::Find_Export(c.library, c.library));
-        if (ours == nullptr) return;
+    const Export ours = reinterpret_cast<Export>(bench::Find_Export(c.library, c.library));
+    if (ours == nullptr) return;
+    // The two shapes of this suite: uniform and few distinct leading values.
+    for (bench::Input input : {bench::Input::Uniform, bench::Input::Distinct16}) {
+        const Distribution d = input == bench::Input::Uniform ? Distribution::Uniform : Distribution::Few_Leading;
         for (uint32_t n : options.sizes) {
+            if (n > 1000000) continue;
+            if (!options.Selected(std::string("records ") + c.library + " " + c.label + " " + Name(d), input, n))
+                continue;
             const std::vector<uint8_t> data = c.Generate(d, n);
             const uint32_t width = c.Width();
-            const int reps = options.Repetitions(n);
-            std::vector<uint32_t> out(n), reference(n), index(n);
-            Sort_Control control{};
+            std::vector<uint32_t> out(n), reference(n);
             const Record_Shape record{n, c.a, c.b};
-            const Row_Shape row{n, c.a};
-            const void* shape = c.rows ? static_cast<const void*>(&row) : static_cast<const void*>(&record);
-            bool ok = true;
-            const double t_ours = bench::Best_Time(reps, [] {}, [&] {
-                control = Sort_Control{bench::Workspace_Address(), 1, 0, 0, 0, 0, 0};
-                ok &= ours(&control, shape, data.data(), out.data()) == 0;
-            });
-            if (options.ours_only) {
-                table.Add(bench::Row{"records", c.label, Name(d), n, t_ours, {0, 0}, ok});
-                continue;
-            }
-            auto before = [&](uint32_t x, uint32_t y) {
+            const Row_Shape row_shape{n, c.a};
+            const void* shape = c.rows ? static_cast<const void*>(&row_shape) : static_cast<const void*>(&record);
+            const auto before = [&](uint32_t x, uint32_t y) {
                 return c.Before(data.data() + size_t(x) * width, data.data() + size_t(y) * width);
             };
-            const double t_stable = bench::Best_Time(reps, [] {}, [&] {
-                std::iota(reference.begin(), reference.end(), 0u);
-                std::stable_sort(reference.begin(), reference.end(), before);
+            // The reference permutation, built once outside the timing.
+            std::iota(reference.begin(), reference.end(), 0u);
+            std::stable_sort(reference.begin(), reference.end(), before);
+
+            bench::Row row{"records", std::string(c.library) + " " + c.label, Name(d), n, 0,
+                           std::vector<double>(table.columns.size()), ""};
+            const auto check = [&] { return out == reference; };
+            const auto time = [&](int column, const std::function<void()>& run) {
+                std::fill(out.begin(), out.end(), ~0u);
+                bench::Measure(options, row, column, column < 0 ? "ours" : table.columns[column].name, nullptr,
+                               run, check);
+            };
+            int32_t status = 0;
+            time(-1, [&] {
+                Sort_Control control{bench::Workspace_Address(), 1, 0, 0, 0, 0, 0};
+                status |= ours(&control, shape, data.data(), out.data());
             });
-            const double t_spin = bench::Best_Time(reps, [] {}, [&] {
-                std::iota(index.begin(), index.end(), 0u);
-                boost::sort::spinsort(index.begin(), index.end(), before);
-            });
-            table.Add(bench::Row{"records", c.label, Name(d), n, t_ours, {t_stable, t_spin},
-                                 ok && out == reference && index == reference});
+            if (status != 0) row.failures += "ours (status)";
+            if (!options.ours_only) {
+                time(0, [&] {
+                    std::iota(out.begin(), out.end(), 0u);
+                    std::stable_sort(out.begin(), out.end(), before);
+                });
+                time(1, [&] {
+                    std::iota(out.begin(), out.end(), 0u);
+                    boost::sort::spinsort(out.begin(), out.end(), before);
+                });
+            }
+            table.Add(row);
         }
     }
 }
 
-void Records_Suite(const bench::Options& options, bench::Table& table) {
-    table.peer_names = {"stable_sort", "spinsort"};
-    Bench_Case(Case<int64_t, double>{"Duokey_Int8_Real8_Inc", "I8R8/1+1", false, 1, 1}, options, table);
-    Bench_Case(Case<int64_t, double>{"Duokey_Int8_Real8_Inc", "I8R8/3+1", false, 3, 1}, options, table);
-    Bench_Case(Case<uint32_t, int32_t>{"Duokey_Uint4_Int4_Inc", "U4I4/2+2", false, 2, 2}, options, table);
-    Bench_Case(Case<float, double>{"Duokey_Real4_Real8_Inc", "R4R8/2+1", false, 2, 1}, options, table);
-    Bench_Case(Case<uint8_t, int32_t>{"Duokey_Byte_Int4_Inc", "B I4/8+1", false, 8, 1}, options, table);
-    Bench_Case(Case<double, double>{"Lattix_Real8_Inc", "R8/4col", true, 4, 0}, options, table);
-    Bench_Case(Case<int32_t, int32_t>{"Lattix_Int4_Inc", "I4/1col", true, 1, 0}, options, table);
-    Bench_Case(Case<int32_t, int32_t>{"Lattix_Int4_Inc", "I4/8col", true, 8, 0}, options, table);
-}
-
 }  // namespace
 
-BENCH_SUITE("records", Records_Suite);
+namespace bench_suites {
+
+void Records_Suite(const bench::Options& options, bench::Table& table) {
+    table.title = "Record and row sorts (peers: stable sorts of record numbers, same comparison)";
+    table.columns = {{"stable_sort"}, {"spinsort"}};
+    Bench_Case(Case<int64_t, double>{"Duokey_Int8_Real8_Inc", "1+1", false, 1, 1}, options, table);
+    Bench_Case(Case<int64_t, double>{"Duokey_Int8_Real8_Inc", "3+1", false, 3, 1}, options, table);
+    Bench_Case(Case<uint32_t, int32_t>{"Duokey_Uint4_Int4_Inc", "2+2", false, 2, 2}, options, table);
+    Bench_Case(Case<float, double>{"Duokey_Real4_Real8_Inc", "2+1", false, 2, 1}, options, table);
+    Bench_Case(Case<uint8_t, int32_t>{"Duokey_Byte_Int4_Inc", "8+1", false, 8, 1}, options, table);
+    Bench_Case(Case<double, double>{"Lattix_Real8_Inc", "4col", true, 4, 0}, options, table);
+    Bench_Case(Case<int32_t, int32_t>{"Lattix_Int4_Inc", "1col", true, 1, 0}, options, table);
+    Bench_Case(Case<int32_t, int32_t>{"Lattix_Int4_Inc", "8col", true, 8, 0}, options, table);
+}
+
+}  // namespace bench_suites
