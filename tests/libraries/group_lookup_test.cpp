@@ -873,3 +873,196 @@ TEST(GroupLookup, CallerStatusWordComesBack) {
         EXPECT_EQ(after, before);
     }
 }
+
+// ---- the callback libraries: argument orders and FP settings, through the libraries -----------
+
+namespace {
+
+struct Logged_Call {
+    uint32_t first, second;
+    uint16_t x87_word;
+    uint32_t mxcsr;
+    bool operator==(const Logged_Call&) const = default;
+};
+std::vector<Logged_Call> call_log;
+
+// Signed values, each question logged with the settings it ran under.
+int32_t SORTLIB_CALL Logging_Compare(uint32_t a, uint32_t b) {
+    uint16_t word;
+    uint32_t mxcsr;
+    asm volatile("fnstcw %0\n\tstmxcsr %1" : "=m"(word), "=m"(mxcsr));
+    call_log.push_back({a, b, word, mxcsr});
+    return int32_t(a) < int32_t(b) ? -1 : int32_t(a) > int32_t(b) ? 1 : 0;
+}
+
+// The questions each entry point must ask, in order: the walks as the
+// libraries' callers are promised them, on a callback of signed values
+// (Dec reading its signs the other way round).  x87_word: the control word
+// the callbacks run under (C_ the caller's, the lookups the callback word);
+// MXCSR always the caller's (Call_Export loads 0x9FC0).
+struct Call_Model {
+    bool descending;
+    uint16_t x87_word;
+    std::vector<Logged_Call> log;
+
+    // Negative: a comes first in the library's direction.
+    int Ask(uint32_t a, uint32_t b) {
+        log.push_back({a, b, x87_word, 0x9FC0u});
+        const int s = int32_t(a) < int32_t(b) ? -1 : int32_t(a) > int32_t(b) ? 1 : 0;
+        return descending ? -s : s;
+    }
+    void Group(const std::vector<uint32_t>& items, const std::vector<uint32_t>& index) {
+        uint32_t first = index[0];
+        for (size_t p = 1; p < index.size(); ++p)
+            if (Ask(items[first], items[index[p]]) != 0) first = index[p];
+    }
+    void Bisect(const std::vector<uint32_t>& items, const std::vector<Group_Entry>& groups,
+                const std::vector<uint32_t>& queries) {
+        for (uint32_t q : queries) {
+            uint32_t lo = 0, hi = uint32_t(groups.size()) - 1;
+            for (;;) {
+                const uint32_t mid = (lo + hi) / 2;
+                const int c = Ask(q, items[groups[mid].first_item]);
+                if (c == 0 || (c < 0 && mid == lo) || (c > 0 && mid == hi)) break;
+                (c < 0 ? hi : lo) = c < 0 ? mid - 1 : mid + 1;
+            }
+        }
+    }
+    void Merge(const std::vector<uint32_t>& r_items, const std::vector<Group_Entry>& r_groups,
+               const std::vector<uint32_t>& q_items, const std::vector<Group_Entry>& q_groups) {
+        size_t i = 0, j = 0;
+        bool reference_first = false;
+        while (i < q_groups.size() && j < r_groups.size()) {
+            const uint32_t q = q_items[q_groups[i].first_item], r = r_items[r_groups[j].first_item];
+            const int c = reference_first ? Ask(r, q) : -Ask(q, r);  // below 0: the reference first
+            reference_first = c < 0;
+            if (c < 0) {
+                ++j;
+            } else {
+                ++i;
+                if (c == 0) ++j;
+            }
+        }
+    }
+};
+
+std::vector<uint32_t> Values(const std::vector<Call_Item<0>>& keys) {
+    std::vector<uint32_t> v;
+    for (const Call_Item<0>& k : keys) v.push_back(k.v);
+    return v;
+}
+
+}  // namespace
+
+TEST(GroupLookup, CallbackArgumentOrdersAndSettings) {
+    callback_in_use = uint32_t(uintptr_t(&Logging_Compare));
+    using Item = Call_Item<0>;
+    for (bool descending : {false, true}) {
+        const std::string library = Library<Item>(descending);
+        SCOPED_TRACE(library);
+        const std::vector<Item> pool = Pool<Item>(12, 5);
+        const std::vector<Item> a = Draw(pool, 40, 6), b = Draw(pool, 25, 7);
+        const std::vector<Item> c = Draw(Pool<Item>(6, 8), 10, 9);  // mostly keys a lacks
+        call_log.clear();
+        Grouped<Item> ga(library, a, descending);
+        Grouped<Item> gb(library, b, descending), gc(library, c, descending);
+        const std::vector<uint32_t> va = Values(a), vb = Values(b), vc = Values(c);
+
+        // C_ (one fill-mode call; the count-mode one asks the same).
+        {
+            Call_Model model{descending, 0x027F, {}};
+            model.Group(va, std::vector<uint32_t>(ga.index.begin(), ga.index.end()));
+            call_log.clear();
+            EXPECT_EQ(Call_Entry<Item>(library, "C_", {ga.table.address()}), 0);
+            EXPECT_EQ(model.log.size(), a.size() - 1);
+            EXPECT_EQ(call_log, model.log);
+        }
+        // B_ with queries present and absent, at both ends.
+        {
+            std::vector<Item> queries = Draw(pool, 30, 10);
+            for (uint32_t v : {0x80000000u, 0x7FFFFFFFu, 0x12345678u}) queries.push_back(Item{v});
+            Query<Item> q(queries, queries.size());
+            Call_Model model{descending, 0x037F, {}};
+            model.Bisect(va, ga.groups, Values(queries));
+            call_log.clear();
+            EXPECT_EQ(Call_Entry<Item>(library, "B_", {ga.table.address(), q.table.address()}), 0);
+            EXPECT_GT(model.log.size(), queries.size());
+            EXPECT_EQ(call_log, model.log);
+        }
+        // S_ of tables against each other and against themselves.
+        const std::pair<const Grouped<Item>*, const std::vector<uint32_t>*> tables[] = {{&ga, &va}, {&gb, &vb}, {&gc, &vc}};
+        for (const auto& [r, rv] : tables) {
+            for (const auto& [q, qv] : tables) {
+                Guarded_Array<uint32_t> result(q->groups.size());
+                Table_Record query = q->table[0];
+                query.result = result.address();
+                Call_Model model{descending, 0x037F, {}};
+                model.Merge(*rv, r->groups, *qv, q->groups);
+                call_log.clear();
+                EXPECT_EQ(Call_Entry<Item>(library, "S_", {r->table.address(), Address(&query)}), 0);
+                EXPECT_FALSE(model.log.empty());
+                EXPECT_EQ(call_log, model.log);
+                for (uint32_t i = 0; i < q->groups.size(); ++i)  // the answers, by brute force
+                    EXPECT_EQ(result[i], Find_Group(r->keys, r->groups, q->keys[q->groups[i].first_item]));
+            }
+        }
+    }
+}
+
+TEST(GroupLookup, NullStringKeysFailWithNothingWritten) {
+    // As in the string sorts: a null key gives -1 and nothing is written
+    // but the status; C_ checks every key, B_ every query key and the first
+    // keys of the reference groups, S_ the first keys of both tables' groups.
+    const std::vector<String_Key> keys{Keep_String("b"), Keep_String("a"), Keep_String("b"), Keep_String("")};
+    for (bool descending : {false, true}) {
+        const std::string library = Library<String_Key>(descending);
+        SCOPED_TRACE(library);
+        Grouped<String_Key> g(library, keys, descending);
+        ASSERT_EQ(g.groups.size(), 3u);
+        const uint32_t first = g.groups[1].first_item;
+
+        // C_ in count and fill mode, the null key anywhere in the data.
+        for (uint32_t at = 0; at < keys.size(); ++at) {
+            for (uint32_t capacity : {0u, 3u}) {
+                Guarded_Array<Group_Entry> groups(3);
+                std::memset(groups.begin(), 0x5A, 3 * sizeof(Group_Entry));
+                Table_Record t = g.table[0];
+                t.groups = groups.address();
+                t.group_count = capacity;
+                g.data[at] = nullptr;
+                const Table_Record before = t;
+                EXPECT_EQ(Call_Entry<String_Key>(library, "C_", {Address(&t)}), Status_Null_Pointer);
+                Expect_Only_Status(t, before, Status_Null_Pointer);
+                for (const uint8_t* b = groups.data(); b != groups.data() + groups.size(); ++b) ASSERT_EQ(*b, 0x5A);
+                g.data[at] = keys[at];
+            }
+        }
+        // B_: a null query key (the last one), a null first key of a reference group.
+        for (bool in_query : {true, false}) {
+            std::vector<String_Key> queries{Keep_String("a"), Keep_String("zz"), Keep_String("b")};
+            if (in_query) queries.back() = nullptr;
+            Query<String_Key> q(queries, queries.size());
+            if (!in_query) g.data[first] = nullptr;
+            const Table_Record before = q.table[0];
+            EXPECT_EQ(Call_Entry<String_Key>(library, "B_", {g.table.address(), q.table.address()}),
+                      Status_Null_Pointer);
+            Expect_Only_Status(q.table[0], before, Status_Null_Pointer);
+            for (uint32_t r : q.result) EXPECT_EQ(r, 0xDEADBEEFu);
+            g.data[first] = keys[first];
+        }
+        // S_: a null first key of a group, in the reference or the query.
+        for (bool in_query : {true, false}) {
+            Grouped<String_Key> other(library, keys, descending);
+            Guarded_Array<uint32_t> result(3);
+            std::fill(result.begin(), result.end(), 0xDEADBEEFu);
+            Table_Record query = other.table[0];
+            query.result = result.address();
+            (in_query ? other : g).data[first] = nullptr;
+            const Table_Record before = query;
+            EXPECT_EQ(Call_Entry<String_Key>(library, "S_", {g.table.address(), Address(&query)}), Status_Null_Pointer);
+            Expect_Only_Status(query, before, Status_Null_Pointer);
+            for (uint32_t r : result) EXPECT_EQ(r, 0xDEADBEEFu);
+            g.data[first] = keys[first];
+        }
+    }
+}
