@@ -756,19 +756,20 @@ TEST(GroupLookup, IndexEntriesNamingNoItemFail) {
     }
 }
 
-TEST(GroupLookup, GroupEntriesNamingNoItemFail) {
-    // A stale group table whose first item lies beyond its table's items:
-    // B_ and S_ fail with -10 when they come to it, read nothing outside the
-    // keys (against a guard page) and write no result past the query they
-    // were answering.
-    std::vector<double> values{1, 2, 2, 3};
-    Grouped<double> g("Rankel_Real8_Inc", values, false);
+// A stale group table whose first item lies beyond its table's items:
+// B_ and S_ fail with -10 when they come to it, read nothing outside the
+// keys (against a guard page) and write no result past the query they were
+// answering (the string libraries check every group before any result).
+template <class Key>
+void Expect_Stale_Groups_Fail(const std::vector<Key>& values) {
+    const std::string library = Library<Key>(false);
+    Grouped<Key> g(library, values, false);
     ASSERT_EQ(g.groups.size(), 3u);
-    Query<double> q(values, 4);
+    Query<Key> q(values, 4);
     for (bool merge : {false, true}) {
         for (bool in_query : {false, true}) {
             if (in_query && !merge) continue;  // B_ reads no query groups
-            SCOPED_TRACE(std::string(merge ? "S_" : "B_") + (in_query ? " query" : " reference"));
+            SCOPED_TRACE(library + (merge ? " S_" : " B_") + (in_query ? " query" : " reference"));
             Table_Record reference = g.table[0];
             Table_Record query = merge ? g.table[0] : q.table[0];
             query.result = q.result.address();
@@ -777,13 +778,21 @@ TEST(GroupLookup, GroupEntriesNamingNoItemFail) {
             stale[2].first_item = 4;
             (in_query ? query : reference).groups = stale.address();
             const Table_Record before = query;
-            const std::string entry = std::string(merge ? "S_" : "B_") + g.library;
-            EXPECT_EQ(Call_Export(Find_Export(g.library, entry), {Address(&reference), Address(&query)}),
+            EXPECT_EQ(Call_Entry<Key>(library, merge ? "S_" : "B_", {Address(&reference), Address(&query)}),
                       Status_Data_End);
             Expect_Only_Status(query, before, Status_Data_End);
             EXPECT_EQ(q.result[3], 0xDEADBEEFu);
+            if constexpr (std::is_same_v<Key, String_Key>)
+                for (uint32_t r : q.result) EXPECT_EQ(r, 0xDEADBEEFu);
         }
     }
+}
+
+TEST(GroupLookup, GroupEntriesNamingNoItemFail) {
+    Expect_Stale_Groups_Fail<double>({1, 2, 2, 3});
+    Expect_Stale_Groups_Fail<String_Key>({Keep_String("a"), Keep_String("b"), Keep_String("b"), Keep_String("c")});
+    callback_in_use = Callback_Of<Call_Item<0>>();
+    Expect_Stale_Groups_Fail<Call_Item<0>>({{1}, {2}, {2}, {3}});
 }
 
 template <class Float, class Bits>
