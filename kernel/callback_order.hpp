@@ -32,17 +32,25 @@ inline uint32_t Prepare_Callback_Sort(uint32_t n, uint32_t factor) {
     return cutoff;
 }
 
-// The callback's verdict on (first, second) as -1, 0 or 1.
+// A callback's verdict on (first, second) as -1, 0 or 1; without a
+// callback, that of the running call.
+inline int Callback_Sign(uint32_t callback, uint32_t first, uint32_t second) {
+    return platform::Result_Sign(platform::Call_Compare(callback, first, second));
+}
 inline int Callback_Sign(uint32_t first, uint32_t second) {
-    return platform::Result_Sign(platform::Call_Compare(callback_state.callback, first, second));
+    return Callback_Sign(callback_state.callback, first, second);
 }
 
 // The same with the library's direction: negative when first comes first.
 // Dec reads the sign the other way round; the result itself is never negated.
 template <Direction D>
-inline int Callback_Order(uint32_t first, uint32_t second) {
-    const int s = Callback_Sign(first, second);
+inline int Callback_Order(uint32_t callback, uint32_t first, uint32_t second) {
+    const int s = Callback_Sign(callback, first, second);
     return D == Direction::Inc ? s : -s;
+}
+template <Direction D>
+inline int Callback_Order(uint32_t first, uint32_t second) {
+    return Callback_Order<D>(callback_state.callback, first, second);
 }
 
 // What an item is: the 4-byte value itself, or the address of a key slot
