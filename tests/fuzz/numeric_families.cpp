@@ -18,12 +18,12 @@ namespace fuzz {
 using support::Address;
 using support::Guarded_Array;
 
-namespace {
-
 support::Workspace& Shared_Workspace() {
     static support::Workspace ws;
     return ws;
 }
+
+namespace {
 
 // Runs fn(Key{}) with the C++ type of a key type name.
 template <class Fn>
@@ -129,17 +129,6 @@ void Expect_Unchanged(const std::vector<Key>& keys, const Key* now, const char* 
         ADD_FAILURE() << what << " was changed";
 }
 
-// The frame's fields after a call with n elements that returned code.
-void Expect_Frame(const Sort_Control& control, int32_t code, int32_t expected, uint32_t n, uint32_t data) {
-    EXPECT_EQ(code, expected);
-    EXPECT_EQ(control.status, expected);
-    if (expected == Status_Ok && n > 1) {
-        EXPECT_EQ(control.data_low_bits, data & 15);
-        if (control.tick_flag != 0) EXPECT_EQ(control.ticks, 0u);
-    }
-    if (expected != Status_Ok || n == 1) EXPECT_EQ(control.cycles_low | control.cycles_high | control.ticks, 0u);
-}
-
 // ---- the families --------------------------------------------------------------------
 
 // The families with a workspace: (control, shape, keys, out), the keys
@@ -179,11 +168,6 @@ void Plainsort_Case(const Row& row, const Case& c) {
     });
 }
 
-// Cut-off factors: ordinary ones, the clamped ranges, and the denormals that
-// meet the factor's arithmetic hardest.
-const double Factors[] = {1.0, 0.0, -0.0, 0.5, 2.0, 3.0, 1.5, -1.0, 1e300, -1e300,
-                          4.9e-324, 1e-310, -1e-310, 2.2250738585072009e-308, 0.9999999999999999};
-
 template <class Key>
 void Homesort_Call(const Row& row, const Case& c, double factor_value) {
     Random r(c.seed);
@@ -212,17 +196,37 @@ void Homesort_Call(const Row& row, const Case& c, double factor_value) {
 template <class Key>
 void Homesort_Case(const Row& row, const Case& c) {
     Random r(c.seed ^ 0xFAC7FAC7u);
-    double factor = Factors[r.below(sizeof Factors / sizeof Factors[0])];
+    Homesort_Call<Key>(row, c, Random_Factor(r));
+}
+
+}  // namespace
+
+// The frame's fields after a call with n elements that returned code.
+void Expect_Frame(const Sort_Control& control, int32_t code, int32_t expected, uint32_t n, uint32_t data) {
+    EXPECT_EQ(code, expected);
+    EXPECT_EQ(control.status, expected);
+    if (expected == Status_Ok && n > 1) {
+        EXPECT_EQ(control.data_low_bits, data & 15);
+        if (control.tick_flag != 0) EXPECT_EQ(control.ticks, 0u);
+    }
+    if (expected != Status_Ok || n == 1) EXPECT_EQ(control.cycles_low | control.cycles_high | control.ticks, 0u);
+}
+
+const double Cutoff_Factors[Cutoff_Factor_Count] = {1.0,      0.0,   -0.0,   0.5,   2.0,
+                                                   3.0,      1.5,   -1.0,   1e300, -1e300,
+                                                   4.9e-324, 1e-310, -1e-310, 2.2250738585072009e-308,
+                                                   0.9999999999999999};
+
+double Random_Factor(Random& r) {
+    double factor = Cutoff_Factors[r.below(Cutoff_Factor_Count)];
     if (r.chance(25)) factor = double(r.below(1 << 20)) / (1 << 18);  // 0 to 4
     if (r.chance(4)) {
         const double odd[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                               std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()};
         factor = odd[r.below(4)];
     }
-    Homesort_Call<Key>(row, c, factor);
+    return factor;
 }
-
-}  // namespace
 
 void Run_Rankel_Byte(const Row& row, const Case& c) { Permutation_Case<uint8_t>(row, c); }
 
@@ -242,7 +246,7 @@ void Run_Homesort(const Row& row, const Case& c) {
 // unmasked caller state.
 void Unmasked_Homesort(const Row& row, const Case& c) {
     With_Key_Type(row.key, [&](auto key) {
-        for (double factor : Factors) Homesort_Call<decltype(key)>(row, c, factor);
+        for (double factor : Cutoff_Factors) Homesort_Call<decltype(key)>(row, c, factor);
     });
 }
 
