@@ -110,6 +110,16 @@ support::Workspace& Shared_Workspace();
 // The frame's fields after a sort call with n elements that returned code.
 void Expect_Frame(const Sort_Control& control, int32_t code, int32_t expected, uint32_t n, uint32_t data);
 
+// Whether out holds every number below n once; a failure says where not.
+bool Expect_Permutation(uint32_t n, const uint32_t* out);
+
+// The call of an in-place sort with a cut-off factor: (factor, [callback,]
+// control, shape, data[, out]), without the callback and out when they are 0,
+// the factor against a guard page.  Checks the frame's fields against the
+// status the call must give (expected) and returns the code.
+int32_t Call_With_Factor(const Row& row, const Case& c, double factor, uint32_t callback, uint32_t data, uint32_t out,
+                         int32_t& expected);
+
 // Cut-off factors: ordinary ones, the clamped ranges, and the denormals that
 // meet the factor's arithmetic hardest; Random_Factor draws among them, from
 // 0 to 4 and now and then an infinite or NaN one.

@@ -225,20 +225,12 @@ public:
         Expect_Callback_Kept_Its_Promises();
         EXPECT_EQ(code, Status_Ok) << "the sort failed";
         if (code != Status_Ok) return false;
-        std::vector<uint8_t> seen(n_);
-        for (uint32_t p = 0; p < n_; ++p) {
-            const uint32_t i = index_[p];
-            if (i >= n_ || seen[i]) {
-                ADD_FAILURE() << "the sort's index is not a permutation at position " << p;
+        if (!Expect_Permutation(n_, index_.begin())) return false;
+        for (uint32_t p = 1; p < n_; ++p) {
+            const int order = Directed(kind_.Compare(keys_[index_[p - 1]], keys_[index_[p]]));
+            if (order > 0 || (order == 0 && index_[p - 1] > index_[p])) {
+                ADD_FAILURE() << "the sort's index is out of order at position " << p;
                 return false;
-            }
-            seen[i] = 1;
-            if (p > 0) {
-                const int order = Directed(kind_.Compare(keys_[index_[p - 1]], keys_[i]));
-                if (order > 0 || (order == 0 && index_[p - 1] > i)) {
-                    ADD_FAILURE() << "the sort's index is out of order at position " << p;
-                    return false;
-                }
             }
         }
         // The groups of the plain walk: a new one where a key differs from

@@ -27,14 +27,7 @@ namespace {
 // key against element j's in the library's direction.
 template <class Compare>
 void Expect_Stable_Permutation(uint32_t n, const uint32_t* out, bool check_order, Compare compare) {
-    std::vector<uint8_t> seen(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        if (out[i] >= n || seen[out[i]]) {
-            ADD_FAILURE() << "not a permutation: entry " << i << " is " << out[i];
-            return;
-        }
-        seen[out[i]] = 1;
-    }
+    if (!Expect_Permutation(n, out)) return;
     if (!check_order) return;
     for (uint32_t i = 1; i < n; ++i) {
         const int c = compare(out[i - 1], out[i]);
@@ -108,20 +101,9 @@ void Homesort_String_Call(const Row& row, const Case& c, double factor_value) {
     const std::vector<uint32_t>& items = strings.items();
     Guarded_Array<uint32_t> data(c.n, c.placement);
     std::copy(items.begin(), items.end(), data.begin());
-    Guarded_Array<double> factor(1, c.placement);
-    factor[0] = factor_value;
-    Sort_Control control = support::Fresh_Control(0x12345670u, c.tick_flag);
-    Array_Shape shape{c.n};
-    const int32_t code = support::Call_Export(support::Find_Export(row.name, row.name),
-                                              {factor.address(), Address(&control), Address(&shape), data.address()},
-                                              c.caller);
     SCOPED_TRACE(testing::Message() << "cut-off factor " << factor_value);
-    const int32_t expected = c.n == 0                        ? Status_Zero_Count
-                             : c.n == 1                      ? Status_Ok
-                             : std::isfinite(factor_value) ? Status_Ok
-                                                             : Status_Factor_Not_Finite;
-    Expect_Frame(control, code, expected, c.n, data.address());
-    EXPECT_EQ(control.workspace, 0x12345670u);
+    int32_t expected;
+    const int32_t code = Call_With_Factor(row, c, factor_value, 0, data.address(), 0, expected);
     EXPECT_TRUE(strings.Unchanged()) << "a string was changed";
     if (expected != Status_Ok || c.n == 1) {
         Expect_Unchanged(items, data.begin(), "the data");
@@ -162,27 +144,10 @@ void Callback_Case(const Row& row, const Case& c, bool permutation, double facto
     Guarded_Array<uint32_t> data(c.n, c.placement), out(permutation ? c.n : 0, c.placement);
     std::copy(items.begin(), items.end(), data.begin());
     std::fill(out.begin(), out.end(), 0xEEEEEEEEu);
-    Guarded_Array<double> factor(1, c.placement);
-    factor[0] = factor_value;
-    Sort_Control control = support::Fresh_Control(0x12345670u, c.tick_flag);
-    Array_Shape shape{c.n};
-    const void* fn = support::Find_Export(row.name, row.name);
     Set_Callback(setup);
-    const int32_t code =
-        permutation ? support::Call_Export(fn,
-                                           {factor.address(), Fuzz_Compare_Address(), Address(&control),
-                                            Address(&shape), data.address(), out.address()},
-                                           c.caller)
-                    : support::Call_Export(fn,
-                                           {factor.address(), Fuzz_Compare_Address(), Address(&control),
-                                            Address(&shape), data.address()},
-                                           c.caller);
-    const int32_t expected = c.n == 0                        ? Status_Zero_Count
-                             : c.n == 1                      ? Status_Ok
-                             : std::isfinite(factor_value) ? Status_Ok
-                                                             : Status_Factor_Not_Finite;
-    Expect_Frame(control, code, expected, c.n, data.address());
-    EXPECT_EQ(control.workspace, 0x12345670u);
+    int32_t expected;
+    const int32_t code = Call_With_Factor(row, c, factor_value, Fuzz_Compare_Address(), data.address(),
+                                          permutation ? out.address() : 0, expected);
     EXPECT_EQ(Callback_Control_Faults(), 0u) << "the callback ran under another x87 control word";
     EXPECT_EQ(Callback_Stray_Arguments(), 0u) << "the callback was handed something that is none of the items";
     if (expected != Status_Ok || c.n == 1) EXPECT_EQ(Callback_Calls(), 0u) << "the callback was called";
