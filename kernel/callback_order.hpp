@@ -21,11 +21,15 @@ inline constinit Callback_State callback_state{};
 // After the checks of a callback sort (the caller's state already saved):
 // the direction flag cleared and the x87 unit reinitialised under the
 // callback control word, which stays loaded for the callbacks; returns the
-// cut-off, the factor clamped to 0..3 and the cut-off to 63..2047.
+// cut-off, the factor clamped to 0..3 and the cut-off to 63..2047.  The
+// cut-off is the sort's last floating-point work of its own: the callbacks
+// then run under the caller's MXCSR again.
 inline uint32_t Prepare_Callback_Sort(uint32_t n, uint32_t factor) {
     platform::Clear_Direction_Flag();
     platform::Reset_Fpu(platform::Callback_Word);
-    return uint32_t(Run_Cutoff_Factor(n, Read_Factor(factor), 3.0, 2047, platform::Callback_Word));
+    const uint32_t t = uint32_t(Run_Cutoff_Factor(n, Read_Factor(factor), 3.0, 2047, platform::Callback_Word));
+    platform::Restore_Mxcsr(frame.fp_state);
+    return t;
 }
 
 // The callback's verdict on (first, second) as -1, 0 or 1.

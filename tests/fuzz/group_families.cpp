@@ -184,12 +184,16 @@ struct Call_Kind {
                                      data, index},
                                     c.caller);
     }
-    // The callback runs under the caller's control word in C_, under the
-    // unit's default one in the sort, B_ and S_.
+    // The callback runs under the caller's control word and MXCSR in C_,
+    // under the unit's default control word in the sort (with the caller's
+    // MXCSR), B_ and S_.
     void Before_Call(const char* entry, const Case& c) {
         Callback_Setup setup;
         setup.mode = mode;
-        setup.control_word = std::strcmp(entry, "C_") == 0 ? c.caller.x87_word : 0x037F;
+        const bool group = std::strcmp(entry, "C_") == 0;
+        setup.control_word = group ? c.caller.x87_word : 0x037F;
+        setup.check_mxcsr = group || entry[0] == 0;
+        setup.mxcsr = c.caller.mxcsr;
         Set_Callback(setup);
     }
     bool Unchanged() const { return true; }
@@ -201,7 +205,7 @@ struct Call_Kind {
 };
 
 void Expect_Callback_Kept_Its_Promises() {
-    EXPECT_EQ(Callback_Control_Faults(), 0u) << "the callback ran under another x87 control word";
+    EXPECT_EQ(Callback_Control_Faults(), 0u) << "the callback ran under another x87 control word or MXCSR";
 }
 
 // ---- one grouped table ------------------------------------------------------------------

@@ -144,11 +144,14 @@ void Callback_Case(const Row& row, const Case& c, bool permutation, double facto
     Guarded_Array<uint32_t> data(c.n, c.placement), out(permutation ? c.n : 0, c.placement);
     std::copy(items.begin(), items.end(), data.begin());
     std::fill(out.begin(), out.end(), 0xEEEEEEEEu);
-    Set_Callback(setup);
+    Callback_Setup with_caller_mxcsr = setup;  // the callbacks run under the caller's MXCSR
+    with_caller_mxcsr.check_mxcsr = true;
+    with_caller_mxcsr.mxcsr = c.caller.mxcsr;
+    Set_Callback(with_caller_mxcsr);
     int32_t expected;
     const int32_t code = Call_With_Factor(row, c, factor_value, Fuzz_Compare_Address(), data.address(),
                                           permutation ? out.address() : 0, expected);
-    EXPECT_EQ(Callback_Control_Faults(), 0u) << "the callback ran under another x87 control word";
+    EXPECT_EQ(Callback_Control_Faults(), 0u) << "the callback ran under another x87 control word or MXCSR";
     EXPECT_EQ(Callback_Stray_Arguments(), 0u) << "the callback was handed something that is none of the items";
     if (expected != Status_Ok || c.n == 1) EXPECT_EQ(Callback_Calls(), 0u) << "the callback was called";
     if (permutation || expected != Status_Ok || c.n == 1) Expect_Unchanged(items, data.begin(), "the item array");

@@ -173,6 +173,11 @@ int32_t SORTLIB_CALL Fuzz_Compare(uint32_t first, uint32_t second) {
         asm volatile("fnstcw %0" : "=m"(word));
         if (word != setup.control_word) ++control_faults;
     }
+    if (setup.check_mxcsr) {
+        uint32_t mxcsr;
+        asm volatile("stmxcsr %0" : "=m"(mxcsr));
+        if (mxcsr != setup.mxcsr) ++control_faults;
+    }
     if (setup.items != nullptr && (!std::binary_search(setup.items->begin(), setup.items->end(), first) ||
                                    !std::binary_search(setup.items->begin(), setup.items->end(), second)))
         ++stray_arguments;

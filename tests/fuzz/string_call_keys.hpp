@@ -63,13 +63,16 @@ struct Callback_Setup {
     uint32_t random_state = 1;
     // The x87 control word the callback must find, or 0 for any.
     uint16_t control_word = 0x037F;
+    // Whether it must find the caller's MXCSR, and that value.
+    bool check_mxcsr = false;
+    uint32_t mxcsr = 0;
     // When set, every argument must be one of these items (sorted).
     const std::vector<uint32_t>* items = nullptr;
 };
 
 // Installs setup for the next calls and clears the counters.
 void Set_Callback(const Callback_Setup& setup);
-// Calls made, and calls that found the wrong control word or an argument
+// Calls made, and calls that found the wrong control word or MXCSR or an argument
 // that is none of the items.
 uint32_t Callback_Calls();
 uint32_t Callback_Control_Faults();
