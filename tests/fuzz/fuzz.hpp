@@ -13,8 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "include/sortlib.h"
 #include "support/checked_call.hpp"
 #include "support/guard.hpp"
+
+namespace support {
+class Workspace;
+}
 
 namespace fuzz {
 
@@ -97,6 +102,31 @@ using Family_Run = void (*)(const Row& row, const Case& c);
 // state; every call must return normally with the right result.
 using Family_Unmasked = void (*)(const Row& row, const Case& c);
 
+// ---- shared by the families (numeric_families.cpp) -------------------------------
+
+// One workspace for every call that needs one.
+support::Workspace& Shared_Workspace();
+
+// The frame's fields after a sort call with n elements that returned code.
+void Expect_Frame(const Sort_Control& control, int32_t code, int32_t expected, uint32_t n, uint32_t data);
+
+// Whether out holds every number below n once; a failure says where not.
+bool Expect_Permutation(uint32_t n, const uint32_t* out);
+
+// The call of an in-place sort with a cut-off factor: (factor, [callback,]
+// control, shape, data[, out]), without the callback and out when they are 0,
+// the factor against a guard page.  Checks the frame's fields against the
+// status the call must give (expected) and returns the code.
+int32_t Call_With_Factor(const Row& row, const Case& c, double factor, uint32_t callback, uint32_t data, uint32_t out,
+                         int32_t& expected);
+
+// Cut-off factors: ordinary ones, the clamped ranges, and the denormals that
+// meet the factor's arithmetic hardest; Random_Factor draws among them, from
+// 0 to 4 and now and then an infinite or NaN one.
+constexpr size_t Cutoff_Factor_Count = 15;
+extern const double Cutoff_Factors[Cutoff_Factor_Count];
+double Random_Factor(Random& r);
+
 // ---- the families ---------------------------------------------------------------
 // Each family's generator and properties live in one file of tests/fuzz and
 // are registered in the table of fuzz_main.cpp.
@@ -106,5 +136,22 @@ void Run_Plainsort(const Row& row, const Case& c);
 void Run_Homesort(const Row& row, const Case& c);
 void Unmasked_Homesort(const Row& row, const Case& c);
 void Run_Utilities(const Row& row, const Case& c);
+// string_call_families.cpp
+void Run_Rankel_String(const Row& row, const Case& c);
+void Run_Plainsort_String(const Row& row, const Case& c);
+void Run_Homesort_String(const Row& row, const Case& c);
+void Unmasked_Homesort_String(const Row& row, const Case& c);
+void Run_Rankel_Call(const Row& row, const Case& c);
+void Run_Homesort_Call(const Row& row, const Case& c);
+void Unmasked_Call(const Row& row, const Case& c);
+
+// ---- group tables and lookups -------------------------------------------------------
+// Every library whose row lists C_@ (with B_@ and S_@) gets these cases:
+// its sort, then C_ in count and fill mode, capacities above and below the
+// group count, B_ and S_ (group_families.cpp).  The key kind comes from the
+// row: numeric and Byte keys, String and Call keys.
+void Run_Groups_Numeric(const Row& row, const Case& c);
+void Run_Groups_String(const Row& row, const Case& c);
+void Run_Groups_Call(const Row& row, const Case& c);
 
 }  // namespace fuzz

@@ -5,6 +5,8 @@
 //
 //   Fuzz.<Library>         random cases: N per library (default 150), or as
 //                          many as fit in S seconds per library;
+//   Groups.<Library>       the same for the group tables and lookups (C_, B_,
+//                          S_) of every library whose row lists C_@;
 //   Known_State.<Library>  fixed cases under a caller that unmasks every
 //                          floating-point exception (x87 control word 0x0340,
 //                          MXCSR 0x0000 and 0x1E80), with denormal and NaN
@@ -15,7 +17,8 @@
 // repeats itself; "time" draws one and prints it).  A failing case prints its
 // case seed; --replay=CASE_SEED with --gtest_filter=Fuzz.<Library> runs that
 // one case again.  --report prints the number of cases per library, --trace
-// every case with its time.
+// every case with its time.  A Known_State test runs the library's families,
+// its group tables included.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
@@ -68,7 +71,35 @@ const Family Families[] = {
     {"plainsort", Run_Plainsort, nullptr},
     {"homesort", Run_Homesort, Unmasked_Homesort},
     {"utilities", Run_Utilities, nullptr},
-    // records and rows, strings and callbacks, group tables and lookups: here.
+    {"rankel_string", Run_Rankel_String, nullptr},
+    {"plainsort_string", Run_Plainsort_String, nullptr},
+    {"homesort_string", Run_Homesort_String, Unmasked_Homesort_String},
+    {"rankel_call", Run_Rankel_Call, Unmasked_Call},
+    {"homesort_call", Run_Homesort_Call, Unmasked_Call},
+    // records and rows: here.
+};
+
+// ---- group tables and lookups ------------------------------------------------------
+//
+// Every built library whose row of the deliverable table lists C_@ gets a
+// Groups test, with the group function of its family below: the family's
+// sort, then C_, B_ and S_ against a plain walk (group_families.cpp).  A
+// family whose keys the fuzzer cannot make yet has nullptr: its Groups test
+// is skipped with a note.  The records and rows (lattix, duokey) add a key
+// kind of records or rows in group_families.cpp (its Grouped, Expect_Bisect
+// and Expect_Merge take any kind with Keys, Related, Compare and Sort) and
+// their function here.
+struct Group_Family {
+    const char* name;
+    Family_Run run;
+};
+const Group_Family Group_Families[] = {
+    {"rankel_byte", Run_Groups_Numeric},
+    {"rankel_numeric", Run_Groups_Numeric},
+    {"rankel_string", Run_Groups_String},
+    {"rankel_call", Run_Groups_Call},
+    {"lattix", nullptr},
+    {"duokey", nullptr},
 };
 
 // ---- options -----------------------------------------------------------------------
@@ -162,7 +193,7 @@ void Set_Current(const std::string& test, const Case& c) {
 
 class Fuzz_Test : public testing::Test {
 public:
-    Fuzz_Test(Row row, const Family& family) : row_(std::move(row)), family_(family) {}
+    Fuzz_Test(Row row, Family_Run run, std::string suite) : row_(std::move(row)), run_(run), suite_(std::move(suite)) {}
     void TestBody() override {
         using clock = std::chrono::steady_clock;
         const auto deadline = clock::now() + std::chrono::duration<double>(options.seconds);
@@ -176,32 +207,36 @@ public:
             }
             const uint64_t seed = options.replay ? options.replay_seed : Case_Seed(row_.name, i);
             const Case c = Case_From_Seed(seed);
-            Set_Current("Fuzz." + row_.name, c);
+            Set_Current(suite_ + "." + row_.name, c);
             {
                 SCOPED_TRACE(Describe(c));
                 const auto t0 = clock::now();
-                family_.run(row_, c);
+                run_(row_, c);
                 if (options.trace) printf("%s %.3f s\n", Describe(c).c_str(), std::chrono::duration<double>(clock::now() - t0).count());
             }
             if (HasFailure()) {
                 ADD_FAILURE() << "failing case of " << row_.name << ": " << Describe(c)
-                              << "\n  replay: fuzz_tests --gtest_filter=Fuzz." << row_.name << " --replay=" << Hex(seed);
+                              << "\n  replay: fuzz_tests --gtest_filter=" << suite_ << "." << row_.name
+                              << " --replay=" << Hex(seed);
                 ++i;
                 break;
             }
         }
         current_case[0] = 0;
-        cases_run[row_.name] = i;
+        cases_run[suite_ == "Fuzz" ? row_.name : row_.name + " (" + suite_ + ")"] = i;
     }
 
 private:
     Row row_;
-    Family family_;
+    Family_Run run_;
+    std::string suite_;
 };
 
 class Known_State_Test : public testing::Test {
 public:
-    Known_State_Test(Row row, const Family& family) : row_(std::move(row)), family_(family) {}
+    // family or groups may be null.
+    Known_State_Test(Row row, const Family* family, Family_Run groups)
+        : row_(std::move(row)), family_(family), groups_(groups) {}
     void TestBody() override {
         uint64_t seed = 0;
         for (uint32_t mxcsr : {0x0000u, 0x1E80u}) {
@@ -210,8 +245,11 @@ public:
                     const Case c = Unmasked_Case(seed, n, Shape::Specials, mxcsr);
                     Set_Current("Known_State." + row_.name, c);
                     SCOPED_TRACE(Describe(c));
-                    if (family_.unmasked != nullptr && repeat == 0) family_.unmasked(row_, c);
-                    family_.run(row_, c);
+                    if (family_ != nullptr) {
+                        if (family_->unmasked != nullptr && repeat == 0) family_->unmasked(row_, c);
+                        family_->run(row_, c);
+                    }
+                    if (groups_ != nullptr && !HasFailure()) groups_(row_, c);
                     if (HasFailure()) return;
                 }
             }
@@ -221,7 +259,8 @@ public:
 
 private:
     Row row_;
-    Family family_;
+    const Family* family_;
+    Family_Run groups_;
 };
 
 std::vector<std::string> Split(const std::string& s, char separator) {
@@ -253,6 +292,19 @@ std::vector<Row> Table() {
     return rows;
 }
 
+// A test that only says why it does not run.
+void Register_Skip(const char* suite, const std::string& name, const std::string& note) {
+    testing::RegisterTest(suite, name.c_str(), nullptr, nullptr, __FILE__, __LINE__, [note]() -> testing::Test* {
+        struct Skip : testing::Test {
+            std::string note;
+            void TestBody() override { GTEST_SKIP() << note; }
+        };
+        auto* t = new Skip;
+        t->note = note;
+        return t;
+    });
+}
+
 void Register_Tests() {
     const std::vector<std::string> built = Split(Built_Libraries, ' ');
     for (const Row& row : Table()) {
@@ -261,23 +313,27 @@ void Register_Tests() {
         for (const Family& f : Families)
             if (row.family == f.name) family = &f;
         if (family == nullptr) {
+            Register_Skip("Fuzz", row.name, "no fuzzer for the family " + row.family);
+        } else {
             testing::RegisterTest("Fuzz", row.name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
-                                  [family_name = row.family]() -> testing::Test* {
-                                      struct Skip : testing::Test {
-                                          std::string name;
-                                          void TestBody() override { GTEST_SKIP() << "no fuzzer for the family " << name; }
-                                      };
-                                      auto* t = new Skip;
-                                      t->name = family_name;
-                                      return t;
-                                  });
-            continue;
+                                  [row, run = family->run]() -> testing::Test* { return new Fuzz_Test(row, run, "Fuzz"); });
         }
-        const Family f = *family;
-        testing::RegisterTest("Fuzz", row.name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
-                              [row, f]() -> testing::Test* { return new Fuzz_Test(row, f); });
-        testing::RegisterTest("Known_State", row.name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
-                              [row, f]() -> testing::Test* { return new Known_State_Test(row, f); });
+        Family_Run groups = nullptr;
+        if (std::find(row.exports.begin(), row.exports.end(), "C_" + row.name) != row.exports.end()) {
+            for (const Group_Family& g : Group_Families)
+                if (row.family == g.name) groups = g.run;
+            if (groups == nullptr) {
+                Register_Skip("Groups", row.name, "no group-table fuzzer for the family " + row.family);
+            } else {
+                testing::RegisterTest("Groups", row.name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                                      [row, groups]() -> testing::Test* { return new Fuzz_Test(row, groups, "Groups"); });
+            }
+        }
+        if (family != nullptr || groups != nullptr)
+            testing::RegisterTest("Known_State", row.name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                                  [row, family, groups]() -> testing::Test* {
+                                      return new Known_State_Test(row, family, groups);
+                                  });
     }
 }
 

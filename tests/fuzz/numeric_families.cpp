@@ -18,12 +18,12 @@ namespace fuzz {
 using support::Address;
 using support::Guarded_Array;
 
-namespace {
-
 support::Workspace& Shared_Workspace() {
     static support::Workspace ws;
     return ws;
 }
+
+namespace {
 
 // Runs fn(Key{}) with the C++ type of a key type name.
 template <class Fn>
@@ -45,14 +45,7 @@ void With_Key_Type(const std::string& key, Fn fn) {
 template <class Key>
 void Expect_Stable_Permutation(const std::vector<Key>& keys, const uint32_t* out, bool descending) {
     const uint32_t n = uint32_t(keys.size());
-    std::vector<uint8_t> seen(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        if (out[i] >= n || seen[out[i]]) {
-            ADD_FAILURE() << "not a permutation: entry " << i << " is " << out[i];
-            return;
-        }
-        seen[out[i]] = 1;
-    }
+    if (!Expect_Permutation(n, out)) return;
     for (uint32_t i = 1; i < n; ++i) {
         const Key& a = keys[out[i - 1]];
         const Key& b = keys[out[i]];
@@ -129,17 +122,6 @@ void Expect_Unchanged(const std::vector<Key>& keys, const Key* now, const char* 
         ADD_FAILURE() << what << " was changed";
 }
 
-// The frame's fields after a call with n elements that returned code.
-void Expect_Frame(const Sort_Control& control, int32_t code, int32_t expected, uint32_t n, uint32_t data) {
-    EXPECT_EQ(code, expected);
-    EXPECT_EQ(control.status, expected);
-    if (expected == Status_Ok && n > 1) {
-        EXPECT_EQ(control.data_low_bits, data & 15);
-        if (control.tick_flag != 0) EXPECT_EQ(control.ticks, 0u);
-    }
-    if (expected != Status_Ok || n == 1) EXPECT_EQ(control.cycles_low | control.cycles_high | control.ticks, 0u);
-}
-
 // ---- the families --------------------------------------------------------------------
 
 // The families with a workspace: (control, shape, keys, out), the keys
@@ -179,32 +161,15 @@ void Plainsort_Case(const Row& row, const Case& c) {
     });
 }
 
-// Cut-off factors: ordinary ones, the clamped ranges, and the denormals that
-// meet the factor's arithmetic hardest.
-const double Factors[] = {1.0, 0.0, -0.0, 0.5, 2.0, 3.0, 1.5, -1.0, 1e300, -1e300,
-                          4.9e-324, 1e-310, -1e-310, 2.2250738585072009e-308, 0.9999999999999999};
-
 template <class Key>
 void Homesort_Call(const Row& row, const Case& c, double factor_value) {
     Random r(c.seed);
     const std::vector<Key> keys = Generate_Keys<Key>(c.shape, c.n, r);
     Guarded_Array<Key> data(c.n, c.placement);
     std::copy(keys.begin(), keys.end(), data.begin());
-    Guarded_Array<double> factor(1, c.placement);
-    factor[0] = factor_value;
-    Sort_Control control = support::Fresh_Control(0x12345670u, c.tick_flag);
-    Array_Shape shape{c.n};
-    const int32_t code = support::Call_Export(support::Find_Export(row.name, row.name),
-                                              {factor.address(), Address(&control), Address(&shape), data.address()},
-                                              c.caller);
     SCOPED_TRACE(testing::Message() << "cut-off factor " << factor_value);
-    const bool finite = std::isfinite(factor_value);
-    const int32_t expected = c.n == 0 ? Status_Zero_Count
-                             : c.n == 1 ? Status_Ok
-                             : finite  ? Status_Ok
-                                       : Status_Factor_Not_Finite;
-    Expect_Frame(control, code, expected, c.n, data.address());
-    EXPECT_EQ(control.workspace, 0x12345670u);
+    int32_t expected;
+    const int32_t code = Call_With_Factor(row, c, factor_value, 0, data.address(), 0, expected);
     if (expected != Status_Ok || c.n == 1) Expect_Unchanged(keys, data.begin(), "the data");
     else if (code == Status_Ok) Expect_Sorted_Values(keys, data.begin(), row.descending());
 }
@@ -212,17 +177,69 @@ void Homesort_Call(const Row& row, const Case& c, double factor_value) {
 template <class Key>
 void Homesort_Case(const Row& row, const Case& c) {
     Random r(c.seed ^ 0xFAC7FAC7u);
-    double factor = Factors[r.below(sizeof Factors / sizeof Factors[0])];
+    Homesort_Call<Key>(row, c, Random_Factor(r));
+}
+
+}  // namespace
+
+// The frame's fields after a call with n elements that returned code.
+void Expect_Frame(const Sort_Control& control, int32_t code, int32_t expected, uint32_t n, uint32_t data) {
+    EXPECT_EQ(code, expected);
+    EXPECT_EQ(control.status, expected);
+    if (expected == Status_Ok && n > 1) {
+        EXPECT_EQ(control.data_low_bits, data & 15);
+        if (control.tick_flag != 0) EXPECT_EQ(control.ticks, 0u);
+    }
+    if (expected != Status_Ok || n == 1) EXPECT_EQ(control.cycles_low | control.cycles_high | control.ticks, 0u);
+}
+
+bool Expect_Permutation(uint32_t n, const uint32_t* out) {
+    std::vector<uint8_t> seen(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        if (out[i] >= n || seen[out[i]]) {
+            ADD_FAILURE() << "not a permutation: entry " << i << " is " << out[i];
+            return false;
+        }
+        seen[out[i]] = 1;
+    }
+    return true;
+}
+
+int32_t Call_With_Factor(const Row& row, const Case& c, double factor_value, uint32_t callback, uint32_t data,
+                         uint32_t out, int32_t& expected) {
+    Guarded_Array<double> factor(1, c.placement);
+    factor[0] = factor_value;
+    Sort_Control control = support::Fresh_Control(0x12345670u, c.tick_flag);
+    Array_Shape shape{c.n};
+    const void* fn = support::Find_Export(row.name, row.name);
+    const uint32_t f = factor.address(), k = Address(&control), s = Address(&shape);
+    const int32_t code = callback == 0 ? support::Call_Export(fn, {f, k, s, data}, c.caller)
+                         : out == 0    ? support::Call_Export(fn, {f, callback, k, s, data}, c.caller)
+                                       : support::Call_Export(fn, {f, callback, k, s, data, out}, c.caller);
+    expected = c.n == 0                        ? Status_Zero_Count
+               : c.n == 1                      ? Status_Ok
+               : std::isfinite(factor_value) ? Status_Ok
+                                               : Status_Factor_Not_Finite;
+    Expect_Frame(control, code, expected, c.n, data);
+    EXPECT_EQ(control.workspace, 0x12345670u);
+    return code;
+}
+
+const double Cutoff_Factors[Cutoff_Factor_Count] = {1.0,      0.0,   -0.0,   0.5,   2.0,
+                                                   3.0,      1.5,   -1.0,   1e300, -1e300,
+                                                   4.9e-324, 1e-310, -1e-310, 2.2250738585072009e-308,
+                                                   0.9999999999999999};
+
+double Random_Factor(Random& r) {
+    double factor = Cutoff_Factors[r.below(Cutoff_Factor_Count)];
     if (r.chance(25)) factor = double(r.below(1 << 20)) / (1 << 18);  // 0 to 4
     if (r.chance(4)) {
         const double odd[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                               std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()};
         factor = odd[r.below(4)];
     }
-    Homesort_Call<Key>(row, c, factor);
+    return factor;
 }
-
-}  // namespace
 
 void Run_Rankel_Byte(const Row& row, const Case& c) { Permutation_Case<uint8_t>(row, c); }
 
@@ -242,7 +259,7 @@ void Run_Homesort(const Row& row, const Case& c) {
 // unmasked caller state.
 void Unmasked_Homesort(const Row& row, const Case& c) {
     With_Key_Type(row.key, [&](auto key) {
-        for (double factor : Factors) Homesort_Call<decltype(key)>(row, c, factor);
+        for (double factor : Cutoff_Factors) Homesort_Call<decltype(key)>(row, c, factor);
     });
 }
 
