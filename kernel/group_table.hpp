@@ -25,8 +25,8 @@
 //       the keys themselves after the table checks (null string keys: -1)
 //   static int32_t Check_Lookup_Keys(const Walk_Table& reference, const Walk_Table& query);
 //       (optional) the same for B_ and S_
-//   Transitive, Loaded, Load, Loaded_Equal, Loaded_Compare (optional): see
-//       row_record_sorts/group_families.hpp
+//   Transitive, Loaded, Load, Loaded_Equal, Loaded_Compare, Cut_Key
+//       (optional): see row_record_sorts/group_families.hpp
 //
 // kernel/table_checks.hpp and row_record_sorts/lookup_checks.hpp hold the
 // check tables of the three table shapes (keys, rows, records) as templates;
@@ -215,10 +215,28 @@ constexpr bool Has_Loaded_Group_Keys() {
     };
 }
 
+// A family whose keys the group cut may compare as plain values, equal
+// exactly when Equal answers true (optional `Cut_Key(fields, item)`):
+// cheaper than the order image where that takes work to form.
+template <class Family>
+constexpr bool Has_Cut_Keys() {
+    return Compares_With_Previous<Family>() &&
+           requires(const Compared_Fields& f) { bool(Family::Cut_Key(f, 0u) == Family::Cut_Key(f, 0u)); };
+}
+
+enum class Cut_Form { Items, Loaded, Cut_Keys };
+
+template <class Family>
+constexpr Cut_Form Cut_Form_Of() {
+    return Has_Cut_Keys<Family>() ? Cut_Form::Cut_Keys
+           : Has_Loaded_Group_Keys<Family>() ? Cut_Form::Loaded
+                                              : Cut_Form::Items;
+}
+
 // The group cut along the index: whether an item differs from the one it
 // is compared with (the first of its group, or the previous item), keeping
 // what the next comparison needs.
-template <class Family, bool Loaded = Has_Loaded_Group_Keys<Family>()>
+template <class Family, Cut_Form Form = Cut_Form_Of<Family>()>
 struct Group_Cut {
     const Compared_Fields& fields;
     uint32_t first;
@@ -234,13 +252,27 @@ struct Group_Cut {
 };
 
 template <class Family>
-struct Group_Cut<Family, true> {
+struct Group_Cut<Family, Cut_Form::Loaded> {
     const Compared_Fields& fields;
     typename Family::Loaded previous;
     Group_Cut(const Compared_Fields& f, uint32_t item) : fields(f), previous(Family::Load(f, item)) {}
     uint32_t Differs(uint32_t item) {
         const typename Family::Loaded key = Family::Load(fields, item);
         const uint32_t differ = !Family::Loaded_Equal(previous, key);
+        previous = key;
+        return differ;
+    }
+};
+
+template <class Family>
+struct Group_Cut<Family, Cut_Form::Cut_Keys> {
+    using Key = decltype(Family::Cut_Key(Compared_Fields{}, 0u));
+    const Compared_Fields& fields;
+    Key previous;
+    Group_Cut(const Compared_Fields& f, uint32_t item) : fields(f), previous(Family::Cut_Key(f, item)) {}
+    uint32_t Differs(uint32_t item) {
+        const Key key = Family::Cut_Key(fields, item);
+        const uint32_t differ = key != previous;
         previous = key;
         return differ;
     }
@@ -265,6 +297,9 @@ int32_t Count_Groups(const Walk_Table& w, const Compared_Fields& fields, uint32_
     return code;
 }
 
+// Items per group from which the fill takes a branch on the group ends.
+constexpr uint32_t Long_Groups = 16;
+
 // Fill mode: one entry per run, after a check of the whole index (a failed
 // fill leaves every entry as it was).  Every step writes the whole entry of
 // the group its item belongs to as if the group ended there, which is a new
@@ -285,6 +320,25 @@ int32_t Fill_Groups(const Walk_Table& w, const Compared_Fields& fields) {
     uint32_t open = 0;
     Group_Cut<Family> cut(fields, w.data + index[0] * Item_Width<Family>(w));
     *entry = Group_Entry{1, 0, index[0], index[0]};
+    // A capacity far below the item count promises long groups (the caller
+    // sets it to the count of groups): a branch on the group ends then
+    // guesses right, and an entry is written once per group.
+    if (w.item_count / Long_Groups >= w.group_count) {
+        const int32_t walk = Walk_Index<Family>(w, w.item_count, [&](uint32_t p, uint32_t item) __attribute__((always_inline)) {
+            if (!cut.Differs(item)) return true;
+            entry->count = p - open;
+            entry->last_item = index[p - 1];
+            if (entry == last) return false;
+            ++entry;
+            open = p;
+            entry->first_position = p;
+            entry->first_item = index[p];
+            return true;
+        });
+        entry->count = w.item_count - open;
+        entry->last_item = index[w.item_count - 1];
+        return walk == Status_Ok ? Status_Ok : Status_Group_Capacity;
+    }
     const int32_t walk = Walk_Index<Family>(w, w.item_count, [&](uint32_t p, uint32_t item) __attribute__((always_inline)) {
         const uint32_t differ = cut.Differs(item);
         entry += differ;

@@ -16,6 +16,10 @@
 //   static int Loaded_Compare(const Loaded&, const Loaded&);
 //       the same comparisons on loaded keys; the walks then load each key
 //       once (one-key tables; a row or record order need not have them).
+//   static Value Cut_Key(const kernel::Compared_Fields&, uint32_t item);
+//       (optional, with Transitive) a plain value (an integer) that is equal
+//       for two items exactly when Equal answers true: the group cut then
+//       compares these values.
 //
 // Compared_Fields holds what the check table validated: rows compare
 // columns 0 to first - 1; records compare first-block fields 0 to first - 1

@@ -230,8 +230,11 @@ int32_t Merge(const Walk_Table& rw, const Walk_Table& qw, const Compared_Fields&
         if (!query.Ready(i) | !reference.Ready(j)) return Status_Data_End;
         const uint32_t q = query.Item(i), r = reference.Item(j);
         // Below 0: the reference group comes first; above 0: the query group.
+        // A family without a callback answers the same in either order.
         int c;
-        if (reference_first) {
+        if constexpr (kernel::Compares_With_Previous<Family>()) {
+            c = Family::Compare(fields, r, q);
+        } else if (reference_first) {
             c = Family::Compare(fields, r, q);
         } else {
             const int d = Family::Compare(fields, q, r);
