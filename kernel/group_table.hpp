@@ -284,7 +284,8 @@ struct Group_Cut<Family, Cut_Form::Cut_Keys> {
 // no branch on them.
 template <class Family>
 int32_t Count_Groups(const Walk_Table& w, const Compared_Fields& fields, uint32_t& count) {
-    const uint32_t checked = Checked_Ahead(w, Index_Block);
+    // A callback is not called at all for an index that fails.
+    const uint32_t checked = Checked_Ahead(w, Compares_With_Previous<Family>() ? Index_Block : w.item_count);
     if (checked > w.item_count) return Status_Data_End;
     const uint32_t* index = At<const uint32_t>(w.index);
     Group_Cut<Family> cut(fields, w.data + index[0] * Item_Width<Family>(w));

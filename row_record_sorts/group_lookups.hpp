@@ -127,7 +127,7 @@ uint32_t Bisect(const Walk_Table& rw, const Group_Entry* group, const Compared_F
 }
 
 // Queries a bisection runs side by side.
-constexpr uint32_t Bisect_Batch = 8;
+constexpr uint32_t Bisect_Batch = 16;
 
 // A batch of up to Bisect_Batch query items, from q on, against the
 // reference groups.  Each query narrows [base, base + span) to the last
@@ -172,8 +172,14 @@ bool Bisect_Batch_Of(const Walk_Table& rw, const Group_Entry* group, const Compa
     }();
     for (uint32_t span = rw.group_count; span > 1;) {
         const uint32_t half = span >> 1;
+        const uint32_t next_half = (span - half) >> 1;  // the next step's, 0 at the last
         for (uint32_t k = 0; k < count; ++k) {
             const uint32_t probe = base[k] + half;
+            // Whichever way this step goes, the group entry the next one
+            // reads is asked for now: only the key misses wait on a
+            // comparison.
+            __builtin_prefetch(group + base[k] + next_half);
+            __builtin_prefetch(group + probe + next_half);
             const int c = compare(k, item_of(probe), fields);
             base[k] = c >= 0 ? probe : base[k];
         }
