@@ -25,8 +25,8 @@
 //       the keys themselves after the table checks (null string keys: -1)
 //   static int32_t Check_Lookup_Keys(const Walk_Table& reference, const Walk_Table& query);
 //       (optional) the same for B_ and S_
-//   Transitive, Loaded, Load, Loaded_Equal, Loaded_Compare (optional): see
-//       row_record_sorts/group_families.hpp
+//   Transitive, Loaded, Load, Loaded_Equal, Loaded_Compare, Cut_Key
+//       (optional): see row_record_sorts/group_families.hpp
 //
 // kernel/table_checks.hpp and row_record_sorts/lookup_checks.hpp hold the
 // check tables of the three table shapes (keys, rows, records) as templates;
@@ -106,34 +106,90 @@ inline bool Items_End_Beyond(uint32_t start, uint32_t count, uint32_t size) {
 // Whether count items of width bytes fit 32 bits.
 inline bool Size_Overflows(uint32_t count, uint32_t width) { return uint64_t(count) * width > 0xFFFFFFFFull; }
 
-// Whether some index entry names no item: the walk would read outside the data.
-inline bool Index_Out_Of_Range(const Walk_Table& w) {
-    const uint32_t* index = At<const uint32_t>(w.index);
-    uint32_t bad = 0;
-    for (uint32_t p = 0; p < w.item_count; ++p) bad |= uint32_t(index[p] >= w.item_count);
-    return bad != 0;
+// Whether one of count index entries names no item: the walk would read
+// outside the data.  Four entries to a vector compare (unsigned, so no
+// entry escapes by wrapping), the rest one by one.
+inline bool Index_Out_Of_Range(const uint32_t* index, uint32_t count, uint32_t item_count) {
+    typedef uint32_t Lanes __attribute__((vector_size(16)));
+    const Lanes limit = {item_count, item_count, item_count, item_count};
+    Lanes bad = {0, 0, 0, 0};
+    uint32_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        Lanes entries;
+        __builtin_memcpy(&entries, index + k, sizeof entries);
+        bad |= Lanes(entries >= limit);
+    }
+    uint32_t rest = (bad[0] | bad[1]) | (bad[2] | bad[3]);
+    for (; k < count; ++k) rest |= uint32_t(index[k] >= item_count);
+    return rest != 0;
 }
 
-// Items a walk asks for ahead of the one it compares: the index sends it
-// to keys all over the data, and asking early lets those misses overlap.
-// The walk runs step(p) for p = 1 .. n - 1 until a step answers false, and
-// answers whether it got to the end; it asks for item p + distance while
-// there is one (a loop of its own for the tail: a prefetch under a
-// branch may be dropped, and a clamp costs registers the walk needs).
-constexpr uint32_t Prefetch_Distance = 16;
+// The width of the items, known when the family's tables hold one key per
+// item (then the address arithmetic is a scaled index, no multiply).
+template <class Family>
+__attribute__((always_inline)) inline uint32_t Item_Width(const Walk_Table& w) {
+    if constexpr (requires { Family::Key_Width; })
+        if constexpr (Family::Key_Width != 0) return Family::Key_Width;
+    return w.width;
+}
 
-template <class Step>
-__attribute__((always_inline)) inline bool Walk_Index(const Walk_Table& w, Step step) {
+// The walk along the index checks its entries a block at a time, a block
+// ahead of the positions it reads, so the entries it checks are still in
+// the cache when it gets to them and no prefetch reaches an unchecked one.
+constexpr uint32_t Index_Block = 512;
+
+// Items a walk asks for ahead of the one it compares, when the data is too
+// large for the caches: the index sends it to keys all over the data, and
+// asking early lets those misses overlap.  Over smaller data a prefetch
+// only costs instructions.
+constexpr uint32_t Prefetch_Distance = 16;
+constexpr uint32_t Prefetch_Above = 0x100000;  // bytes of data
+
+// The walk: step(p, item address) for p = 1 .. n - 1 until a step answers
+// false.  Entries from `checked` on are checked before use (a caller that
+// checked them all passes n).  Answers Status_Ok at the end, 1 when a step
+// stopped the walk, or Status_Data_End at a block holding an entry that
+// names no item, before any item of that block is read.
+template <bool Prefetch, class Step>
+__attribute__((always_inline)) inline int32_t Walk_Index_Of(const Walk_Table& w, uint32_t width, uint32_t checked,
+                                                            Step step) {
     const uint32_t* index = At<const uint32_t>(w.index);
-    const uint32_t n = w.item_count;
-    uint32_t p = 1;
-    for (; p + Prefetch_Distance < n; ++p) {
-        __builtin_prefetch(At<const void>(w.data + index[p + Prefetch_Distance] * w.width));
-        if (!step(p)) return false;
+    const uint32_t n = w.item_count, data = w.data;
+    for (uint32_t p = 1; p < n;) {
+        const uint32_t segment_end = n - p > Index_Block ? p + Index_Block : n;
+        while (checked < n && checked < segment_end + Index_Block) {  // checked up to a block beyond
+            const uint32_t next = n - checked > Index_Block ? checked + Index_Block : n;
+            if (Index_Out_Of_Range(index + checked, next - checked, n)) return Status_Data_End;
+            checked = next;
+        }
+        if constexpr (Prefetch) {
+            const uint32_t limit = checked > Prefetch_Distance ? checked - Prefetch_Distance : 0;
+            const uint32_t ahead = limit < segment_end ? limit : segment_end;
+            for (; p < ahead; ++p) {
+                __builtin_prefetch(At<const void>(data + index[p + Prefetch_Distance] * width));
+                if (!step(p, data + index[p] * width)) return 1;
+            }
+        }
+        for (; p < segment_end; ++p)
+            if (!step(p, data + index[p] * width)) return 1;
     }
-    for (; p < n; ++p)
-        if (!step(p)) return false;
-    return true;
+    return Status_Ok;
+}
+
+template <class Family, class Step>
+__attribute__((always_inline)) inline int32_t Walk_Index(const Walk_Table& w, uint32_t checked, Step step) {
+    const uint32_t width = Item_Width<Family>(w);
+    if (uint64_t(w.item_count) * width > Prefetch_Above) return Walk_Index_Of<true>(w, width, checked, step);
+    return Walk_Index_Of<false>(w, width, checked, step);
+}
+
+// The entries a walk may take as checked from the start: the first block,
+// which holds the first item (or, in fill mode, all of them); n + 1 when
+// one of them names no item.
+inline uint32_t Checked_Ahead(const Walk_Table& w, uint32_t count) {
+    const uint32_t n = w.item_count;
+    count = count < n ? count : n;
+    return Index_Out_Of_Range(At<const uint32_t>(w.index), count, n) ? n + 1 : count;
 }
 
 // The item each item is compared with: the first item of its group, as
@@ -159,10 +215,28 @@ constexpr bool Has_Loaded_Group_Keys() {
     };
 }
 
+// A family whose keys the group cut may compare as plain values, equal
+// exactly when Equal answers true (optional `Cut_Key(fields, item)`):
+// cheaper than the order image where that takes work to form.
+template <class Family>
+constexpr bool Has_Cut_Keys() {
+    return Compares_With_Previous<Family>() &&
+           requires(const Compared_Fields& f) { bool(Family::Cut_Key(f, 0u) == Family::Cut_Key(f, 0u)); };
+}
+
+enum class Cut_Form { Items, Loaded, Cut_Keys };
+
+template <class Family>
+constexpr Cut_Form Cut_Form_Of() {
+    return Has_Cut_Keys<Family>() ? Cut_Form::Cut_Keys
+           : Has_Loaded_Group_Keys<Family>() ? Cut_Form::Loaded
+                                              : Cut_Form::Items;
+}
+
 // The group cut along the index: whether an item differs from the one it
 // is compared with (the first of its group, or the previous item), keeping
 // what the next comparison needs.
-template <class Family, bool Loaded = Has_Loaded_Group_Keys<Family>()>
+template <class Family, Cut_Form Form = Cut_Form_Of<Family>()>
 struct Group_Cut {
     const Compared_Fields& fields;
     uint32_t first;
@@ -178,7 +252,7 @@ struct Group_Cut {
 };
 
 template <class Family>
-struct Group_Cut<Family, true> {
+struct Group_Cut<Family, Cut_Form::Loaded> {
     const Compared_Fields& fields;
     typename Family::Loaded previous;
     Group_Cut(const Compared_Fields& f, uint32_t item) : fields(f), previous(Family::Load(f, item)) {}
@@ -190,52 +264,94 @@ struct Group_Cut<Family, true> {
     }
 };
 
-// Count mode: the number of runs of equal items along the index.  Group
-// ends come at random, so the walk takes no branch on them.
 template <class Family>
-uint32_t Count_Groups(const Walk_Table& w, const Compared_Fields& fields) {
+struct Group_Cut<Family, Cut_Form::Cut_Keys> {
+    using Key = decltype(Family::Cut_Key(Compared_Fields{}, 0u));
+    const Compared_Fields& fields;
+    Key previous;
+    Group_Cut(const Compared_Fields& f, uint32_t item) : fields(f), previous(Family::Cut_Key(f, item)) {}
+    uint32_t Differs(uint32_t item) {
+        const Key key = Family::Cut_Key(fields, item);
+        const uint32_t differ = key != previous;
+        previous = key;
+        return differ;
+    }
+};
+
+// Count mode: the number of runs of equal items along the index, or
+// Status_Data_End for an index entry that names no item (nothing is written
+// before the count is known).  Group ends come at random, so the walk takes
+// no branch on them.
+template <class Family>
+int32_t Count_Groups(const Walk_Table& w, const Compared_Fields& fields, uint32_t& count) {
+    // A callback is not called at all for an index that fails.
+    const uint32_t checked = Checked_Ahead(w, Compares_With_Previous<Family>() ? Index_Block : w.item_count);
+    if (checked > w.item_count) return Status_Data_End;
     const uint32_t* index = At<const uint32_t>(w.index);
-    Group_Cut<Family> cut(fields, w.data + index[0] * w.width);
+    Group_Cut<Family> cut(fields, w.data + index[0] * Item_Width<Family>(w));
     uint32_t groups = 1;
-    Walk_Index(w, [&](uint32_t p) __attribute__((always_inline)) {
-        groups += cut.Differs(w.data + index[p] * w.width);
+    const int32_t code = Walk_Index<Family>(w, checked, [&](uint32_t, uint32_t item) __attribute__((always_inline)) {
+        groups += cut.Differs(item);
         return true;
     });
-    return groups;
+    count = groups;
+    return code;
 }
 
-// Fill mode: one entry per run.  The walk only marks where each group
-// opens, without a branch on the group ends: every step writes the first
-// position of the group its item belongs to, which is a new one exactly when
-// the item differs, so no entry is touched that does not belong to a group.
-// A second pass over the groups then completes each entry from its first
-// position and the next one's.  A group that would open at the capacity
-// ends the walk with -16: nothing is written at or beyond it.
+// Items per group from which the fill takes a branch on the group ends.
+constexpr uint32_t Long_Groups = 16;
+
+// Fill mode: one entry per run, after a check of the whole index (a failed
+// fill leaves every entry as it was).  Every step writes the whole entry of
+// the group its item belongs to as if the group ended there, which is a new
+// group exactly when the item differs: an entry's last writing is its final
+// contents, the walk takes no branch on the group ends, and no entry is
+// touched that does not belong to a group.  A group that would open at the
+// capacity ends the walk with -16: nothing is written at or beyond it.
 template <class Family>
 int32_t Fill_Groups(const Walk_Table& w, const Compared_Fields& fields) {
+    if (Checked_Ahead(w, w.item_count) > w.item_count) return Status_Data_End;
     const uint32_t* index = At<const uint32_t>(w.index);
     Group_Entry* const group = At<Group_Entry>(w.groups);
-    uint32_t j = 0;     // the open group
-    uint32_t open = 0;  // position of its first item
-    Group_Cut<Family> cut(fields, w.data + index[0] * w.width);
-    group[0].first_position = 0;
-    const bool fits = Walk_Index(w, [&](uint32_t p) __attribute__((always_inline)) {
-        const uint32_t differ = cut.Differs(w.data + index[p] * w.width);
-        j += differ;
-        if (j == w.group_count) return false;
+    // Few registers carry from step to step (the open group's entry and
+    // first position, and the key the cut keeps): the first item is read
+    // again from the index, where it is at hand.
+    Group_Entry* entry = group;
+    Group_Entry* const last = group + (w.group_count - 1);
+    uint32_t open = 0;
+    Group_Cut<Family> cut(fields, w.data + index[0] * Item_Width<Family>(w));
+    *entry = Group_Entry{1, 0, index[0], index[0]};
+    // A capacity far below the item count promises long groups (the caller
+    // sets it to the count of groups): a branch on the group ends then
+    // guesses right, and an entry is written once per group.
+    if (w.item_count / Long_Groups >= w.group_count) {
+        const int32_t walk = Walk_Index<Family>(w, w.item_count, [&](uint32_t p, uint32_t item) __attribute__((always_inline)) {
+            if (!cut.Differs(item)) return true;
+            entry->count = p - open;
+            entry->last_item = index[p - 1];
+            if (entry == last) return false;
+            ++entry;
+            open = p;
+            entry->first_position = p;
+            entry->first_item = index[p];
+            return true;
+        });
+        entry->count = w.item_count - open;
+        entry->last_item = index[w.item_count - 1];
+        return walk == Status_Ok ? Status_Ok : Status_Group_Capacity;
+    }
+    const int32_t walk = Walk_Index<Family>(w, w.item_count, [&](uint32_t p, uint32_t item) __attribute__((always_inline)) {
+        const uint32_t differ = cut.Differs(item);
+        entry += differ;
+        if (entry > last) return false;
         open ^= (open ^ p) & (0u - differ);
-        group[j].first_position = open;
+        entry->count = p + 1 - open;
+        entry->first_position = open;
+        entry->first_item = index[open];
+        entry->last_item = index[p];
         return true;
     });
-    if (!fits) return Status_Group_Capacity;
-    for (uint32_t k = 0; k <= j; ++k) {
-        const uint32_t start = group[k].first_position;
-        const uint32_t end = k < j ? group[k + 1].first_position : w.item_count;
-        group[k].count = end - start;
-        group[k].first_item = index[start];
-        group[k].last_item = index[end - 1];
-    }
-    return Status_Ok;
+    return walk == Status_Ok ? Status_Ok : Status_Group_Capacity;
 }
 
 // Group_Table_Build: the body of every C_ entry point.  callback is 0 but in
@@ -254,11 +370,13 @@ int32_t Group_Table_Build(uint32_t callback, uint32_t table_address) {
     Compared_Fields fields{};
     fields.callback = callback;
     if (int32_t code = Family::Group_Checks(table, w, fields)) return Table_Status(table, code);
-    if (Index_Out_Of_Range(w)) return Table_Status(table, Status_Data_End);
-    if constexpr (requires { Family::Check_Keys(w); })  // e.g. null string keys
+    if constexpr (requires { Family::Check_Keys(w); }) {  // e.g. null string keys
+        if (Checked_Ahead(w, w.item_count) > w.item_count) return Table_Status(table, Status_Data_End);
         if (int32_t code = Family::Check_Keys(w)) return Table_Status(table, code);
+    }
     if (w.group_count == 0) {
-        const uint32_t groups = Count_Groups<Family>(w, fields);
+        uint32_t groups = 0;
+        if (int32_t code = Count_Groups<Family>(w, fields, groups)) return Table_Status(table, code);
         Family::Group_Write_Back(table);
         table.group_count = groups;
     } else {

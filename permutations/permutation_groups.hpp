@@ -30,6 +30,19 @@ struct Numeric_Group_Order {
     static bool Equal(const kernel::Compared_Fields&, uint32_t a, uint32_t b) {
         return Set::Equal_Loaded(Set::Key_Of(a), Set::Key_Of(b));
     }
+    // The group cut compares the stored bits, the floating zeros made one:
+    // equal exactly when the images are, with less to form (Real10 keys
+    // keep their image: their bytes 10 to 15 play no part).
+    static auto Cut_Key(const kernel::Compared_Fields&, uint32_t a)
+        requires(Key::Slot <= 8)
+    {
+        using Bits = typename Key::Image;
+        const Bits bits = numeric_detail::Load<Bits>(a);
+        if constexpr (__is_same(Key, Real4_Key) || __is_same(Key, Real8_Key))
+            return Bits(bits << 1) == 0 ? Bits(0) : bits;
+        else
+            return bits;
+    }
 };
 
 template <Direction D>

@@ -16,6 +16,10 @@
 //   static int Loaded_Compare(const Loaded&, const Loaded&);
 //       the same comparisons on loaded keys; the walks then load each key
 //       once (one-key tables; a row or record order need not have them).
+//   static Value Cut_Key(const kernel::Compared_Fields&, uint32_t item);
+//       (optional, with Transitive) a plain value (an integer) that is equal
+//       for two items exactly when Equal answers true: the group cut then
+//       compares these values.
 //
 // Compared_Fields holds what the check table validated: rows compare
 // columns 0 to first - 1; records compare first-block fields 0 to first - 1
@@ -40,9 +44,12 @@ using kernel::Group_Fp;
 
 // A group family from its order struct, its FP treatment and the check
 // tables and write-backs of its table shape.
-template <class Order, Group_Fp F, auto Group, auto Write_Back, auto Bisect, auto Merge>
+// Width is the bytes per item when every table of the shape has the same
+// (key tables: the key size), else 0.
+template <class Order, Group_Fp F, auto Group, auto Write_Back, auto Bisect, auto Merge, uint32_t Width = 0>
 struct Table_Groups : Order {
     static constexpr Group_Fp Fp = F;
+    static constexpr uint32_t Key_Width = Width;
     static int32_t Group_Checks(const Table_Record& t, Walk_Table& w, Compared_Fields& f) { return Group(t, w, f); }
     static void Group_Write_Back(Table_Record& t) { Write_Back(t); }
     static int32_t Bisect_Checks(const Table_Record& r, const Table_Record& q, Walk_Table& rw, Walk_Table& qw,
@@ -58,7 +65,7 @@ struct Table_Groups : Order {
 // Key tables (the Rankel libraries): one key of type T per item.
 template <class Order, Key_Type T, Direction D>
 using Key_Groups = Table_Groups<Order, kernel::Fp_Of(T), kernel::Key_Table_Checks<T, D>, kernel::Key_Table_Write_Back,
-                                Key_Bisect_Checks<T, D>, Key_Merge_Checks<T, D>>;
+                                Key_Bisect_Checks<T, D>, Key_Merge_Checks<T, D>, kernel::Key_Size(T)>;
 
 // Row tables (the Lattix libraries): first_fields columns of type T.
 template <class Order, Key_Type T, Direction D>

@@ -63,16 +63,47 @@ inline bool Names_No_Item(const Walk_Table& w, const Group_Entry* group, uint32_
 
 constexpr uint32_t Bad_Group = 0xFFFFFFFEu;  // Bisect's answer for such a group
 
-// The walk asks for the item of a group some groups ahead of the one it
-// compares: the groups' first items lie anywhere in the data.
-constexpr uint32_t Group_Prefetch_Distance = 32;
+// The groups of one table as the merge walk meets them, in order.  The
+// groups' first items lie anywhere in the data, so the stream reads each
+// group's entry Stream_Ahead groups before the walk gets there, asks for its
+// item and keeps the item's address until then: the misses of many groups
+// overlap, and the walk itself reads no group entry.  Reading stops at the
+// first group whose first item names no item of its table; the walk fails
+// there with -10 once it gets to that group, exactly where a check of every
+// group it compares would fail.
+constexpr uint32_t Stream_Ahead = 256;  // a power of two
 
-__attribute__((always_inline)) inline void Prefetch_Group_Item(const Walk_Table& w, const Group_Entry* group,
-                                                               uint32_t j) {
-    j += Group_Prefetch_Distance;
-    j = j < w.group_count ? j : w.group_count - 1;
-    __builtin_prefetch(At<const void>(Group_Item(w, group, j)));
-}
+struct Group_Stream {
+    const Group_Entry* group;
+    uint32_t data, width, item_count;
+    uint32_t next;  // the next group to read
+    uint32_t end;   // reading stops here: the group count, or the first group naming no item
+    uint32_t item[Stream_Ahead];
+
+    Group_Stream(const Walk_Table& w)
+        : group(At<const Group_Entry>(w.groups)), data(w.data), width(w.width), item_count(w.item_count), next(0),
+          end(w.group_count) {
+        while (next < end && next < Stream_Ahead) Read();
+    }
+    __attribute__((always_inline)) void Read() {
+        const uint32_t e = group[next].first_item;
+        if (e >= item_count) {
+            end = next;
+            return;
+        }
+        const uint32_t address = data + e * width;
+        __builtin_prefetch(At<const void>(address));
+        item[next & (Stream_Ahead - 1)] = address;
+        ++next;
+    }
+    // The walk has left a group behind: read one more ahead.
+    __attribute__((always_inline)) void Advance() {
+        if (next < end) Read();
+    }
+    // Group g, which the walk has got to: read already unless it names no item.
+    bool Ready(uint32_t g) const { return g < next; }
+    uint32_t Item(uint32_t g) const { return item[g & (Stream_Ahead - 1)]; }
+};
 
 // One query item against the reference groups: the position of the equal
 // group, or -1.  Every query starts afresh over all groups.
@@ -96,7 +127,7 @@ uint32_t Bisect(const Walk_Table& rw, const Group_Entry* group, const Compared_F
 }
 
 // Queries a bisection runs side by side.
-constexpr uint32_t Bisect_Batch = 8;
+constexpr uint32_t Bisect_Batch = 16;
 
 // A batch of up to Bisect_Batch query items, from q on, against the
 // reference groups.  Each query narrows [base, base + span) to the last
@@ -141,8 +172,14 @@ bool Bisect_Batch_Of(const Walk_Table& rw, const Group_Entry* group, const Compa
     }();
     for (uint32_t span = rw.group_count; span > 1;) {
         const uint32_t half = span >> 1;
+        const uint32_t next_half = (span - half) >> 1;  // the next step's, 0 at the last
         for (uint32_t k = 0; k < count; ++k) {
             const uint32_t probe = base[k] + half;
+            // Whichever way this step goes, the group entry the next one
+            // reads is asked for now: only the key misses wait on a
+            // comparison.
+            __builtin_prefetch(group + base[k] + next_half);
+            __builtin_prefetch(group + probe + next_half);
             const int c = compare(k, item_of(probe), fields);
             base[k] = c >= 0 ? probe : base[k];
         }
@@ -191,19 +228,19 @@ int32_t Bisect_Lookup(uint32_t callback, uint32_t reference, uint32_t query) {
 // item first after a reference group has been passed over.
 template <class Family>
 int32_t Merge(const Walk_Table& rw, const Walk_Table& qw, const Compared_Fields& fields) {
-    const Group_Entry* reference = At<const Group_Entry>(rw.groups);
-    const Group_Entry* query = At<const Group_Entry>(qw.groups);
+    Group_Stream query(qw), reference(rw);
     uint32_t* result = At<uint32_t>(qw.result);
     uint32_t i = 0, j = 0;
     bool reference_first = false;
     for (;;) {
-        Prefetch_Group_Item(qw, query, i);
-        Prefetch_Group_Item(rw, reference, j);
-        if (Names_No_Item(qw, query, i) | Names_No_Item(rw, reference, j)) return Status_Data_End;
-        const uint32_t q = Group_Item(qw, query, i), r = Group_Item(rw, reference, j);
+        if (!query.Ready(i) | !reference.Ready(j)) return Status_Data_End;
+        const uint32_t q = query.Item(i), r = reference.Item(j);
         // Below 0: the reference group comes first; above 0: the query group.
+        // A family without a callback answers the same in either order.
         int c;
-        if (reference_first) {
+        if constexpr (kernel::Compares_With_Previous<Family>()) {
+            c = Family::Compare(fields, r, q);
+        } else if (reference_first) {
             c = Family::Compare(fields, r, q);
         } else {
             const int d = Family::Compare(fields, q, r);
@@ -211,10 +248,12 @@ int32_t Merge(const Walk_Table& rw, const Walk_Table& qw, const Compared_Fields&
         }
         if (c < 0) {  // pass over the reference group
             reference_first = true;
+            reference.Advance();
             if (++j == rw.group_count) break;
             continue;
         }
         reference_first = false;
+        query.Advance();
         if (c > 0) {  // no reference group for this query group
             result[i] = No_Group;
             if (++i == qw.group_count) return Status_Ok;
@@ -222,6 +261,7 @@ int32_t Merge(const Walk_Table& rw, const Walk_Table& qw, const Compared_Fields&
         }
         result[i] = j;
         if (++i == qw.group_count) return Status_Ok;
+        reference.Advance();
         if (++j == rw.group_count) break;
     }
     // Reference groups used up: the rest of the query has no match.

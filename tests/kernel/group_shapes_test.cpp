@@ -428,4 +428,28 @@ TEST(GroupShapes, CallbackArgumentOrders) {
     EXPECT_EQ(call_log[0].first, 5u);
 }
 
+TEST(GroupShapes, CallbackNotCalledForABadIndex) {
+    // An index entry naming no item, far along an index longer than the
+    // blocks the walk checks at a time: -10 in both modes before any call.
+    std::vector<uint32_t> keys(3000), index(3000);
+    for (uint32_t i = 0; i < 3000; ++i) keys[i] = i / 2, index[i] = i;
+    index[2999] = 3000;
+    std::vector<Group_Entry> groups(3000, Group_Entry{7, 7, 7, 7});
+    const uint32_t callback = uint32_t(uintptr_t(&Compare_Keys));
+    for (uint32_t capacity : {0u, 3000u}) {
+        Table_Record t{};
+        t.data = Address(keys.data());
+        t.index = Address(index.data());
+        t.item_count = 3000;
+        t.key_type = Key_Call;
+        t.groups = Address(groups.data());
+        t.group_count = capacity;
+        call_log.clear();
+        EXPECT_EQ(kernel::Group_Table_Build<Calls>(callback, Address(&t)), Status_Data_End);
+        EXPECT_TRUE(call_log.empty());
+        EXPECT_EQ(t.group_count, capacity);
+        for (const Group_Entry& g : groups) ASSERT_EQ(g.count, 7u);
+    }
+}
+
 }  // namespace

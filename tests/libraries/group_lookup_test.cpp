@@ -756,6 +756,89 @@ TEST(GroupLookup, IndexEntriesNamingNoItemFail) {
     }
 }
 
+// The same at every place of a large index, in tables large enough for
+// every form of the walk: the first entry, both sides of a check block, the
+// middle and the last; an entry just at the item count and the largest one.
+template <class Key>
+void Expect_Index_Failures(const std::string& library) {
+    const uint32_t n = 300000;  // over a megabyte of keys
+    Guarded_Array<Key> keys(n);
+    for (uint32_t i = 0; i < n; ++i) keys[i] = Key(i / 3);
+    Guarded_Array<uint32_t> index(n);
+    Guarded_Array<Group_Entry> groups(n);
+    for (uint32_t place : {0u, 1u, 511u, 512u, 1024u, n / 2, n - 2, n - 1}) {
+        for (uint32_t bad : {n, 0xFFFFFFFFu}) {
+            for (uint32_t capacity : {0u, n}) {
+                SCOPED_TRACE(library + " place " + std::to_string(place) + " entry " + std::to_string(bad) +
+                             " capacity " + std::to_string(capacity));
+                for (uint32_t i = 0; i < n; ++i) index[i] = i;
+                index[place] = bad;
+                std::memset(groups.begin(), 0x5A, n * sizeof(Group_Entry));
+                Table_Record t{};
+                t.data = keys.address();
+                t.index = index.address();
+                t.groups = groups.address();
+                t.group_count = capacity;
+                t.item_count = n;
+                t.key_type = Type_Code<Key>;
+                t.direction = library.ends_with("_Dec") ? Direction_Dec : Direction_Inc;
+                const Table_Record before = t;
+                EXPECT_EQ(Call_Export(Find_Export(library, "C_" + library), {Address(&t)}), Status_Data_End);
+                Expect_Only_Status(t, before, Status_Data_End);
+                const uint8_t* b = reinterpret_cast<const uint8_t*>(groups.begin());
+                const uint8_t* end = reinterpret_cast<const uint8_t*>(groups.end());
+                ASSERT_TRUE(std::all_of(b, end, [](uint8_t x) { return x == 0x5A; })) << "a group entry was written";
+            }
+        }
+    }
+}
+
+TEST(GroupLookup, IndexEntriesNamingNoItemFailAnywhere) {
+    Expect_Index_Failures<int32_t>("Rankel_Int4_Inc");
+    Expect_Index_Failures<double>("Rankel_Real8_Dec");
+}
+
+// Tables large enough for the walks to ask for keys ahead: the same groups
+// and answers as a plain walk.
+TEST(GroupLookup, LargeTablesAndLookups) {
+    for (bool descending : {false, true}) {
+        Expect_Groups(Draw(Pool<int32_t>(100000, 11), 300000, 12), descending);
+        Expect_Groups(Draw(Pool<double>(16, 13), 300000, 14), descending);
+    }
+    Grouped<double> g("Rankel_Real8_Inc", Draw(Pool<double>(3000, 15), 12000, 16), false);
+    Grouped<double> other("Rankel_Real8_Inc", Draw(Pool<double>(3000, 17), 9000, 18), false);
+    Expect_Merge(g, g);
+    Expect_Merge(g, other);
+    Expect_Merge(other, g);
+}
+
+// A stale group far along a merge, in either table: the walk answers every
+// query group before it, then fails with -10 without reading its item.
+TEST(GroupLookup, StaleGroupFarAlongTheMerge) {
+    std::vector<int32_t> values(1000);
+    for (int32_t i = 0; i < 1000; ++i) values[i] = i * 7 - 3000;
+    Grouped<int32_t> g("Rankel_Int4_Inc", values, false);
+    ASSERT_EQ(g.groups.size(), 1000u);
+    for (uint32_t place : {0u, 63u, 64u, 700u, 999u}) {
+        for (bool in_query : {false, true}) {
+            SCOPED_TRACE("place " + std::to_string(place) + (in_query ? " query" : " reference"));
+            Guarded_Array<uint32_t> result(1000);
+            std::fill(result.begin(), result.end(), 0xDEADBEEFu);
+            Table_Record reference = g.table[0], query = g.table[0];
+            query.result = result.address();
+            Guarded_Array<Group_Entry> stale(1000);
+            std::copy(g.groups.begin(), g.groups.end(), stale.begin());
+            stale[place].first_item = 1000 + place;
+            (in_query ? query : reference).groups = stale.address();
+            const Table_Record before = query;
+            EXPECT_EQ(Call_Export(Find_Export(g.library, "S_" + g.library), {Address(&reference), Address(&query)}),
+                      Status_Data_End);
+            Expect_Only_Status(query, before, Status_Data_End);
+            for (uint32_t i = 0; i < 1000; ++i) ASSERT_EQ(result[i], i < place ? i : 0xDEADBEEFu) << i;
+        }
+    }
+}
+
 // A stale group table whose first item lies beyond its table's items:
 // B_ and S_ fail with -10 when they come to it, read nothing outside the
 // keys (against a guard page) and write no result past the query they were
