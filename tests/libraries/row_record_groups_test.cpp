@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <set>
 
+#include "support/group_capacity.hpp"
 #include "support/loader.hpp"
 #include "support/numeric_keys.hpp"
 #include "support/record_tables.hpp"
@@ -134,36 +136,6 @@ struct Grouped {
     }
 };
 
-// Capacity one more than the group count: the spare entry keeps its
-// contents; one less: -16, nothing written at or beyond the capacity (a
-// guard page) and the record unchanged but its status.
-void Expect_Capacities(Grouped& g) {
-    const uint32_t G = g.Count();
-    Table_Record t = g.record;
-    {
-        Guarded_Array<Group_Entry> bigger(G + 1);
-        const Group_Entry pattern{1, 2, 3, 4};
-        std::fill(bigger.begin(), bigger.end(), pattern);
-        t.groups = bigger.address();
-        t.group_count = G + 1;
-        EXPECT_EQ(Call(g.m, "C_", {Address(&t)}), 0);
-        EXPECT_EQ(t.group_count, G + 1);
-        EXPECT_TRUE(Same_Entries(bigger.begin(), g.want.data(), G));
-        EXPECT_TRUE(Same_Entries(&bigger[G], &pattern, 1));
-    }
-    if (G > 1) {
-        Guarded_Array<Group_Entry> smaller(G - 1);
-        t.groups = smaller.address();
-        t.group_count = G - 1;
-        t.status = 0;
-        const Table_Record before = t;
-        EXPECT_EQ(Call(g.m, "C_", {Address(&t)}), Status_Group_Capacity);
-        EXPECT_EQ(t.status, Status_Group_Capacity);
-        t.status = 0;
-        EXPECT_EQ(std::memcmp(&t, &before, sizeof t), 0);
-    }
-}
-
 // B_ of every record of the query table against brute force.
 void Expect_Bisect(const Grouped& g, const Table& queries) {
     Guarded_Block data(queries.bytes.size());
@@ -282,7 +254,7 @@ TEST(RowRecordGroups, DeepMembersAgainstReferenceAndBruteForce) {
             for (const Compared& k : Prefixes(m, layout)) {
                 SCOPED_TRACE(m.name + " " + Fill_Name(fill) + Describe_Compared(k));
                 Grouped g(m, table, order, k);
-                Expect_Capacities(g);
+                Expect_Capacities(Find_Export(m.name, "C_" + m.name), g.record, g.want);
                 Expect_Bisect(g, Queries(g, ++seed));
                 Expect_Merge(g, g);  // itself: every group finds itself
                 Grouped other(m, second, second_order, k);
@@ -390,12 +362,6 @@ Table Rows_Of(const Member& m, const std::vector<std::vector<T>>& rows) {
     return t;
 }
 
-template <class Float, class Bits>
-Float Float_Bits(Bits bits) {
-    Float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
 
 }  // namespace
 
@@ -458,10 +424,10 @@ TEST(RowRecordGroups, ZerosMeetNansKeepTheirEncoding) {
     // its own encoding.  Rows of one Real8 column, and records whose Real8
     // second field holds the same values.
     const uint64_t quiet = 0x7FF8000000000001ull, other = 0x7FF8000000000002ull, signalling = 0x7FF0000000000001ull;
-    const std::vector<double> values{0.0, Float_Bits<double>(quiet), -0.0, Float_Bits<double>(signalling),
-                                     Float_Bits<double>(quiet), 1.0, Float_Bits<double>(quiet | (1ull << 63))};
-    const std::vector<double> queries{-0.0, Float_Bits<double>(quiet), Float_Bits<double>(other),
-                                      Float_Bits<double>(signalling), 0.0};
+    const std::vector<double> values{0.0, std::bit_cast<double>(quiet), -0.0, std::bit_cast<double>(signalling),
+                                     std::bit_cast<double>(quiet), 1.0, std::bit_cast<double>(quiet | (1ull << 63))};
+    const std::vector<double> queries{-0.0, std::bit_cast<double>(quiet), std::bit_cast<double>(other),
+                                      std::bit_cast<double>(signalling), 0.0};
     for (const char* name : {"Lattix_Real8_Inc", "Lattix_Real8_Dec", "Duokey_Uint4_Real8_Inc", "Duokey_Uint4_Real8_Dec"}) {
         const Member& m = Member_Named(name);
         SCOPED_TRACE(m.name);
