@@ -177,7 +177,6 @@ SORTLIB_GROUPS(Rankel_Real8_Inc)  SORTLIB_GROUPS(Rankel_Real8_Dec)
 SORTLIB_GROUPS(Rankel_Real10_Inc) SORTLIB_GROUPS(Rankel_Real10_Dec)
 SORTLIB_GROUPS(Rankel_String_Inc) SORTLIB_GROUPS(Rankel_String_Dec)
 SORTLIB_CALLBACK_GROUPS(Rankel_Call_Inc) SORTLIB_CALLBACK_GROUPS(Rankel_Call_Dec)
-#undef SORTLIB_GROUPS
 #undef SORTLIB_CALLBACK_GROUPS
 
 /* Out-of-place value sorts: Plainsort_<T>_<Dir>(control, shape, source, destination). */
@@ -222,12 +221,14 @@ int32_t SORTLIB_CALL Homesort_Call_Dec(const double *cutoff_factor, Compare_Call
                                        const Array_Shape *shape, uint32_t *data);
 
 /* Two-block record sorts: Duokey_<T1>_<T2>_<Dir>(control, shape, data, index):
-   records of shape->first_fields fields of T1 followed by shape->second_fields of T2. */
+   records of shape->first_fields fields of T1 followed by shape->second_fields of T2;
+   with their group entry points C_, B_ and S_. */
 #define SORTLIB_DUOKEY(T1, T2) \
     int32_t SORTLIB_CALL Duokey_##T1##_##T2##_Inc(Sort_Control *control, const Record_Shape *shape, \
                                                   const void *data, uint32_t *index); \
     int32_t SORTLIB_CALL Duokey_##T1##_##T2##_Dec(Sort_Control *control, const Record_Shape *shape, \
-                                                  const void *data, uint32_t *index);
+                                                  const void *data, uint32_t *index); \
+    SORTLIB_GROUPS(Duokey_##T1##_##T2##_Inc) SORTLIB_GROUPS(Duokey_##T1##_##T2##_Dec)
 SORTLIB_DUOKEY(Int8, Real4)  SORTLIB_DUOKEY(Int8, Real8)  SORTLIB_DUOKEY(Int8, Uint4)
 SORTLIB_DUOKEY(Int8, Int4)   SORTLIB_DUOKEY(Int8, Real10) SORTLIB_DUOKEY(Int8, Byte)
 SORTLIB_DUOKEY(Int4, Real10) SORTLIB_DUOKEY(Int4, Int8)   SORTLIB_DUOKEY(Int4, Real8)
@@ -240,15 +241,18 @@ SORTLIB_DUOKEY(Real4, Real8) SORTLIB_DUOKEY(Real8, Real10)
 #undef SORTLIB_DUOKEY
 
 /* Matrix row sorts: Lattix_<T>_<Dir>(control, shape, data, out): the rows of a
-   row-major matrix of shape->rows x shape->columns elements of T. */
+   row-major matrix of shape->rows x shape->columns elements of T; with their
+   group entry points C_, B_ and S_. */
 #define SORTLIB_LATTIX(T) \
     int32_t SORTLIB_CALL Lattix_##T##_Inc(Sort_Control *control, const Row_Shape *shape, const void *data, \
                                           uint32_t *out); \
     int32_t SORTLIB_CALL Lattix_##T##_Dec(Sort_Control *control, const Row_Shape *shape, const void *data, \
-                                          uint32_t *out);
+                                          uint32_t *out); \
+    SORTLIB_GROUPS(Lattix_##T##_Inc) SORTLIB_GROUPS(Lattix_##T##_Dec)
 SORTLIB_LATTIX(Byte) SORTLIB_LATTIX(Int4) SORTLIB_LATTIX(Uint4) SORTLIB_LATTIX(Int8)
 SORTLIB_LATTIX(Real4) SORTLIB_LATTIX(Real8) SORTLIB_LATTIX(Real10)
 #undef SORTLIB_LATTIX
+#undef SORTLIB_GROUPS
 
 /* Utility library Quillon_Utilities: every export takes the Utility_Control
    first and returns (and stores at +0x08) a Status_Code. */
