@@ -125,26 +125,34 @@ struct First_Key_Pass {
         return D == Direction::Inc ? c : Counters - 1 - c;
     }
 
-    // Clear, count, turn the counts into bucket starts in counter order,
-    // scatter the items in input order; every counter ends at its bucket's end.
-    static void Distribute(uint32_t workspace, uint32_t data, uint32_t n, uint32_t width, uint32_t item_offset,
-                           uint32_t out) {
+    // Clear counters counters, count, turn the counts into bucket starts in
+    // counter order, scatter the items in input order; every counter ends
+    // at its bucket's end.  bucket(first key address) gives the counter.
+    template <class Bucket>
+    static void Scatter_Items(uint32_t workspace, uint32_t counters, uint32_t data, uint32_t n, uint32_t width,
+                              uint32_t item_offset, uint32_t out, Bucket bucket) {
         uint32_t* const counter = At<uint32_t>(workspace);
-        kernel::Clear_Counters(workspace, Counter_Bytes);
+        kernel::Clear_Counters(workspace, counters * 4);
         uint32_t key = data;
-        for (uint32_t i = 0; i < n; ++i, key += width) ++counter[Counter(key)];
+        for (uint32_t i = 0; i < n; ++i, key += width) ++counter[bucket(key)];
         uint32_t r = out;
-        for (uint32_t c = 0; c < Counters; ++c) {
+        for (uint32_t c = 0; c < counters; ++c) {
             const uint32_t k = counter[c];
             counter[c] = r;
             r += 4 * k;
         }
         key = data;
         for (uint32_t i = 0; i < n; ++i, key += width) {
-            uint32_t& slot = counter[Counter(key)];
+            uint32_t& slot = counter[bucket(key)];
             *At<uint32_t>(slot) = key + item_offset;
             slot += 4;
         }
+    }
+
+    // The library's own counters.
+    static void Distribute(uint32_t workspace, uint32_t data, uint32_t n, uint32_t width, uint32_t item_offset,
+                           uint32_t out) {
+        Scatter_Items(workspace, Counters, data, n, width, item_offset, out, Counter);
     }
 
     // Up to Small_Limit items: the counters sized to the count.  The items'
@@ -160,37 +168,16 @@ struct First_Key_Pass {
     static void Small_Pass(uint32_t workspace, uint32_t data, uint32_t n, uint32_t width, uint32_t item_offset,
                            uint32_t out) {
         using Prefix = decltype(Map::Order_Prefix(0u));
-        Prefix low = Map::Order_Prefix(data), high = low;
-        uint32_t key = data + width;
-        for (uint32_t i = 1; i < n; ++i, key += width) {
-            const Prefix p = Map::Order_Prefix(key);
-            low = p < low ? p : low;
-            high = p > high ? p : high;
-        }
         const unsigned bits = kernel::Counter_Bits(n, Small_Bits);
         const uint32_t count = 1u << bits;
-        const auto map = kernel::Range_Buckets<Prefix>::Of(low, high, bits);
+        const auto map = kernel::Range_Buckets<Prefix>::Over(
+            n, bits, [=](uint32_t i) { return Map::Order_Prefix(data + i * width); });
         auto bucket = [&map](uint32_t key) {
             const Prefix p = Map::Order_Prefix(key);
             return D == Direction::Inc ? map.Up(p) : map.Down(p);
         };
-        uint32_t* const counter = At<uint32_t>(workspace);
-        kernel::Clear_Counters(workspace, count * 4);
-        key = data;
-        for (uint32_t i = 0; i < n; ++i, key += width) ++counter[bucket(key)];
-        uint32_t r = out;
-        for (uint32_t c = 0; c < count; ++c) {
-            const uint32_t k = counter[c];
-            counter[c] = r;
-            r += 4 * k;
-        }
-        key = data;
-        for (uint32_t i = 0; i < n; ++i, key += width) {
-            uint32_t& slot = counter[bucket(key)];
-            *At<uint32_t>(slot) = key + item_offset;
-            slot += 4;
-        }
-        kernel::Bucket_Walk(counter, count, out, out + 4 * n, 4, Walk_Form::Plain, 0, 0, Sort_Small_Bucket<Keys>);
+        Scatter_Items(workspace, count, data, n, width, item_offset, out, bucket);
+        kernel::Bucket_Walk(At<const uint32_t>(workspace), count, out, out + 4 * n, 4, Walk_Form::Plain, 0, 0, Sort_Small_Bucket<Keys>);
     }
 
     // A bucket of the count-sized pass may hold first keys far apart in
