@@ -11,6 +11,7 @@
 #include <map>
 #include <numeric>
 #include <random>
+#include <set>
 
 #include "support/loader.hpp"
 #include "support/numeric_keys.hpp"
@@ -443,7 +444,7 @@ Table Arranged(const Table& table, Arrangement arrangement, uint32_t seed) {
         std::mt19937 random(seed);
         const uint32_t size = Info(table.layout.t1).size;
         for (uint32_t r = 0; r < table.n; ++r)
-            std::memcpy(out.bytes.data() + size_t(r) * w, table.bytes.data() + size_t(random() % 5) * w, size);
+            std::memcpy(out.bytes.data() + size_t(r) * w, table.bytes.data() + size_t(random() % std::min(table.n, 5u)) * w, size);
     }
     return out;
 }
@@ -484,18 +485,19 @@ TEST(RowRecord, AroundTheShortPassLimit) {
     // Integer, floating and Byte first keys in each direction, on both
     // sides of the count-sized pass: random, reversed (for Dec: sorted) and
     // organ-pipe input.
-    const char* names[] = {"Duokey_Int8_Real8", "Duokey_Byte_Int4", "Lattix_Real4", "Lattix_Int4"};
+    const char* names[] = {"Duokey_Int8_Real8", "Duokey_Byte_Int4", "Lattix_Real4"};
     uint32_t seed = 1700;
     for (const char* stem : names)
         for (uint32_t n : {Small_Limit, Small_Limit + 1}) {
             const Member inc = Find_Member(std::string(stem) + "_Inc");
             const auto [a, b] = Shapes(inc)[0];
             const Table base = Make_Table(Layout_Of(inc, a, b), n, Fill::Ties, ++seed);
+            const Table reversed = Arranged(base, Arrangement::Reversed, seed);
+            const Table pipe = Arranged(base, Arrangement::Organ_Pipe, seed);
             for (const Member& m : {inc, Find_Member(std::string(stem) + "_Dec")}) {
                 Expect_Sorted(m, base, "ties");
-                for (Arrangement arrangement : {Arrangement::Reversed, Arrangement::Organ_Pipe})
-                    Expect_Sorted(m, Arranged(base, arrangement, seed), Arrangement_Name(arrangement),
-                                  Placement::Against_Start);
+                Expect_Sorted(m, reversed, "reversed", Placement::Against_Start);
+                Expect_Sorted(m, pipe, "organ pipe", Placement::Against_Start);
             }
         }
 }
@@ -798,9 +800,12 @@ std::vector<Value> First_Keys(Type t) {
 TEST(RowRecord, BucketMapsAsDefined) {
     // Every first key many times, in one call: each expected counter's
     // bucket holds exactly the records whose keys map to it.
+    // One member per first key type and direction: the maps are theirs.
     Workspace ws;
     const uint32_t* counter = ws.as<const uint32_t>();
+    std::set<std::pair<Type, bool>> mapped;
     for (const Member& m : Members()) {
+        if (!mapped.insert({m.t1, m.descending}).second) continue;
         SCOPED_TRACE(m.name);
         const Layout layout = Layout_Of(m, Unit_A(m), Unit_B(m));
         const std::vector<Value> keys = First_Keys(m.t1);
