@@ -108,6 +108,17 @@ struct Range_Buckets {
         }
         return Range_Buckets{low, high, width > bits ? width - bits : 0u};
     }
+    // The map of the n prefixes prefix_at(0 .. n-1) (n >= 1) onto 2^bits counters.
+    template <class Prefix_At>
+    static Range_Buckets Over(uint32_t n, unsigned bits, Prefix_At prefix_at) {
+        Prefix low = prefix_at(0), high = low;
+        for (uint32_t i = 1; i < n; ++i) {
+            const Prefix p = prefix_at(i);
+            low = p < low ? p : low;
+            high = p > high ? p : high;
+        }
+        return Of(low, high, bits);
+    }
     uint32_t Up(Prefix p) const { return uint32_t((p - low) >> shift); }
     uint32_t Down(Prefix p) const { return uint32_t((high - p) >> shift); }
 };

@@ -419,15 +419,10 @@ struct Rankel_Numeric {
     using Prefix = decltype(numeric_detail::Prefix(Image()));
 
     static void Small_Pass(uint32_t workspace, uint32_t keys, uint32_t n, uint32_t out) {
-        Prefix low = numeric_detail::Prefix(Key::Order(keys)), high = low;
-        for (uint32_t i = 1; i < n; ++i) {
-            const Prefix p = numeric_detail::Prefix(Key::Order(keys + i * Slot));
-            low = p < low ? p : low;
-            high = p > high ? p : high;
-        }
         const unsigned bits = kernel::Counter_Bits(n, Small_Bits);
         const uint32_t count = 1u << bits;
-        const auto map = kernel::Range_Buckets<Prefix>::Of(low, high, bits);
+        const auto map = kernel::Range_Buckets<Prefix>::Over(
+            n, bits, [keys](uint32_t i) { return numeric_detail::Prefix(Key::Order(keys + i * Slot)); });
         auto bucket = [&map](uint32_t key) {
             const Prefix p = numeric_detail::Prefix(Key::Order(key));
             return D == Direction::Inc ? map.Up(p) : map.Down(p);

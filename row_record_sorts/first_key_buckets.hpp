@@ -7,6 +7,10 @@
 // Exact_First .. Exact_Last.  The Int8 and floating maps are those of the
 // numeric permutation builders; Int4 and Uint4 keep 15 significant bits
 // here, and the Byte first blocks bucket by their four-byte prefix.
+//
+// Order_Prefix(address of the first key): an unsigned integer whose order
+// follows the first key's ascending order and which equal first keys share;
+// the count-sized pass of short inputs spreads its range over n counters.
 #pragma once
 #include <stdint.h>
 
@@ -46,6 +50,7 @@ struct First_Key<Int4_Field> {
         const uint32_t f = bucket_detail::Log_Linear<15>((bits ^ negative) - negative);
         return 294912u + ((f ^ negative) - negative);
     }
+    static uint32_t Order_Prefix(uint32_t key) { return permutations::Int4_Key::Order(key); }
 };
 
 template <>
@@ -54,6 +59,7 @@ struct First_Key<Uint4_Field> {
     static constexpr bool Has_Exact = true;
     static constexpr uint32_t Exact_First = 0, Exact_Last = 32767;
     static uint32_t Counter(uint32_t key) { return bucket_detail::Log_Linear<15>(*At<const uint32_t>(key)); }
+    static uint32_t Order_Prefix(uint32_t key) { return permutations::Uint4_Key::Order(key); }
 };
 
 template <class Key, bool Exact>
@@ -62,6 +68,7 @@ struct Numeric_First_Key {
     static constexpr bool Has_Exact = Exact;
     static constexpr uint32_t Exact_First = Key::Exact_First, Exact_Last = Key::Exact_Last;
     static uint32_t Counter(uint32_t key) { return Key::Counter(key); }
+    static auto Order_Prefix(uint32_t key) { return permutations::numeric_detail::Prefix(Key::Order(key)); }
 };
 
 // -8,191 .. 8,191 exact; -2^63 alone on counter 0.
@@ -83,6 +90,7 @@ struct First_Key<Byte_Field> {
     static constexpr uint32_t Three_Byte_First = 65536, Two_Byte_First = 327680;
     static uint32_t Counter(uint32_t key) { return bucket_detail::Log_Linear<16>(Prefix(key)); }
     static uint32_t Prefix(uint32_t key) { return __builtin_bswap32(field_detail::Load<uint32_t>(key)); }
+    static uint32_t Order_Prefix(uint32_t key) { return Prefix(key); }
 };
 
 }  // namespace row_record_sorts

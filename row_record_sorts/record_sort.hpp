@@ -6,6 +6,14 @@
 // row order of row_record_sorts/field_order.hpp and then by address, and
 // the final pass turns the items into record or row numbers.
 //
+// Input already in the library's order, or in its reverse, costs one read
+// pass: the record or row numbers are written at once.  Up to Small_Limit
+// items the bucket pass is sized to the count (the first keys' range spread
+// over the power of two at or above n), so a short call does not clear the
+// library's whole counter table.  A bucket already in order needs nothing; one
+// in reverse order is reversed with its runs of equal items kept in address
+// order.
+//
 // Inside a bucket whose items share their leading key fields the
 // comparisons start further on (Start_Field_Offset): one field higher over
 // the counters of the integer maps that hold one value each, and for Byte
@@ -14,10 +22,13 @@
 #include <stdint.h>
 
 #include "kernel/bucket_quicksort.hpp"
+#include "kernel/bucket_split.hpp"
 #include "kernel/bucket_walk.hpp"
 #include "kernel/comparator_set.hpp"
 #include "kernel/final_pass.hpp"
 #include "kernel/frame.hpp"
+#include "kernel/input_order.hpp"
+#include "permutations/presorted.hpp"
 #include "row_record_sorts/field_order.hpp"
 #include "row_record_sorts/first_key_buckets.hpp"
 
@@ -30,6 +41,7 @@ using kernel::Walk_Form;
 struct Compare_State {
     int32_t start_field_offset;    // from an item to the first element compared
     uint32_t second_block_length;  // records: b s2, the end of the second-block run
+    int32_t first_key_offset;      // from an item to its first key
 };
 
 // The comparator of the record sorts: first-block fields from the start
@@ -53,14 +65,45 @@ struct Row_Keys {
     }
 };
 
+// An item seen through the library's order (its direction included), for
+// the order scans: < is "before", == "equal keys".
+template <class Keys>
+struct Ordered_Item {
+    uint32_t item;
+    bool operator<(const Ordered_Item& other) const { return Keys::Compare_Keys(item, other.item) < 0; }
+    bool operator==(const Ordered_Item& other) const { return Keys::Compare_Keys(item, other.item) == 0; }
+};
+
+// A bucket of at least Presorted_Least items whose keys are already in order
+// (its addresses ascend after the scatter) needs nothing; one in reverse
+// order is reversed with its runs of equal keys kept in address order.
+constexpr uint32_t Presorted_Least = 8;
+template <class Keys>
+bool Bucket_Presorted(uint32_t* item, uint32_t count) {
+    if (count < Presorted_Least) return false;
+    const kernel::Order_Scan scan =
+        kernel::Scan_Order(count, [item](uint32_t i) { return Ordered_Item<Keys>{item[i]}; });
+    if (scan.up) return true;
+    if (!scan.down) return false;
+    kernel::Reverse_Items_Keeping_Ties(item, count,
+                                       [](uint32_t a, uint32_t b) { return Keys::Compare_Keys(a, b) == 0; });
+    return true;
+}
+
 // The walk's sort_bucket.  The bucket's items point anywhere in the data and
 // its first comparisons would meet each record as a cache miss, one after
 // the other; asking for all of them first lets the misses overlap.
 template <class Keys>
-void Sort_Bucket(uint32_t first, uint32_t count) {
-    const uint32_t* item = At<const uint32_t>(first);
+void Prefetch_Items(const uint32_t* item, uint32_t count) {
     const uint32_t offset = uint32_t(Keys::state.start_field_offset);
     for (uint32_t k = 0; k < count; ++k) __builtin_prefetch(At<const void>(item[k] + offset));
+}
+
+template <class Keys>
+void Sort_Bucket(uint32_t first, uint32_t count) {
+    uint32_t* const item = At<uint32_t>(first);
+    Prefetch_Items<Keys>(item, count);
+    if (Bucket_Presorted<Keys>(item, count)) return;
     kernel::Sort_Address_Bucket<kernel::Address_Set<Keys>>(first, count, 3);
 }
 
@@ -82,26 +125,85 @@ struct First_Key_Pass {
         return D == Direction::Inc ? c : Counters - 1 - c;
     }
 
-    // Clear, count, turn the counts into bucket starts in counter order,
-    // scatter the items in input order; every counter ends at its bucket's end.
-    static void Distribute(uint32_t workspace, uint32_t data, uint32_t n, uint32_t width, uint32_t item_offset,
-                           uint32_t out) {
+    // Clear counters counters, count, turn the counts into bucket starts in
+    // counter order, scatter the items in input order; every counter ends
+    // at its bucket's end.  bucket(first key address) gives the counter.
+    template <class Bucket>
+    static void Scatter_Items(uint32_t workspace, uint32_t counters, uint32_t data, uint32_t n, uint32_t width,
+                              uint32_t item_offset, uint32_t out, Bucket bucket) {
         uint32_t* const counter = At<uint32_t>(workspace);
-        kernel::Clear_Counters(workspace, Counter_Bytes);
+        kernel::Clear_Counters(workspace, counters * 4);
         uint32_t key = data;
-        for (uint32_t i = 0; i < n; ++i, key += width) ++counter[Counter(key)];
+        for (uint32_t i = 0; i < n; ++i, key += width) ++counter[bucket(key)];
         uint32_t r = out;
-        for (uint32_t c = 0; c < Counters; ++c) {
+        for (uint32_t c = 0; c < counters; ++c) {
             const uint32_t k = counter[c];
             counter[c] = r;
             r += 4 * k;
         }
         key = data;
         for (uint32_t i = 0; i < n; ++i, key += width) {
-            uint32_t& slot = counter[Counter(key)];
+            uint32_t& slot = counter[bucket(key)];
             *At<uint32_t>(slot) = key + item_offset;
             slot += 4;
         }
+    }
+
+    // The library's own counters.
+    static void Distribute(uint32_t workspace, uint32_t data, uint32_t n, uint32_t width, uint32_t item_offset,
+                           uint32_t out) {
+        Scatter_Items(workspace, Counters, data, n, width, item_offset, out, Counter);
+    }
+
+    // Up to Small_Limit items: the counters sized to the count.  The items'
+    // first-key prefixes between the smallest and the largest spread over
+    // the power of two at or above n; a bucket may hold several first keys,
+    // so every bucket is sorted from the first field (the Keys' start offset
+    // as the caller set it).
+    static constexpr unsigned Small_Bits = 16;
+    static constexpr uint32_t Small_Limit = 1u << Small_Bits;
+    static_assert((4u << Small_Bits) <= Counter_Bytes);
+
+    template <class Keys>
+    static void Small_Pass(uint32_t workspace, uint32_t data, uint32_t n, uint32_t width, uint32_t item_offset,
+                           uint32_t out) {
+        using Prefix = decltype(Map::Order_Prefix(0u));
+        const unsigned bits = kernel::Counter_Bits(n, Small_Bits);
+        const uint32_t count = 1u << bits;
+        const auto map = kernel::Range_Buckets<Prefix>::Over(
+            n, bits, [=](uint32_t i) { return Map::Order_Prefix(data + i * width); });
+        auto bucket = [&map](uint32_t key) {
+            const Prefix p = Map::Order_Prefix(key);
+            return D == Direction::Inc ? map.Up(p) : map.Down(p);
+        };
+        Scatter_Items(workspace, count, data, n, width, item_offset, out, bucket);
+        kernel::Bucket_Walk(At<const uint32_t>(workspace), count, out, out + 4 * n, 4, Walk_Form::Plain, 0, 0, Sort_Small_Bucket<Keys>);
+    }
+
+    // A bucket of the count-sized pass may hold first keys far apart in
+    // order but close in their prefix range (floating keys of one exponent
+    // share a few counters): one of Split_Least .. Split_Most items gets a
+    // second distribution pass on its first-key prefixes, which leaves equal
+    // keys in their order; the parts are sorted like any bucket.
+    static constexpr uint32_t Split_Least = 16, Split_Most = 16384;
+    using Split = kernel::Bucket_Split<decltype(Map::Order_Prefix(0u)), Split_Most>;
+
+    template <class Keys>
+    static void Sort_Small_Bucket(uint32_t first, uint32_t count) {
+        uint32_t* const item = At<uint32_t>(first);
+        if (count >= Split_Least && count <= Split_Most) {
+            Prefetch_Items<Keys>(item, count);
+            if (Bucket_Presorted<Keys>(item, count)) return;
+            const int32_t key_offset = Keys::state.first_key_offset;
+            if (Split::Split(
+                    item, count, D == Direction::Inc,
+                    [key_offset](uint32_t x) { return Map::Order_Prefix(x + uint32_t(key_offset)); },
+                    [](uint32_t* part, uint32_t k) { Sort_Bucket<Keys>(uint32_t(uintptr_t(part)), k); }))
+                return;
+            kernel::Sort_Address_Bucket<kernel::Address_Set<Keys>>(first, count, 3);
+            return;
+        }
+        Sort_Bucket<Keys>(first, count);
     }
 
     // What the walk does over the exact range of the integer maps, whose
@@ -217,11 +319,22 @@ int32_t Sort_Items(uint32_t control, uint32_t shape, uint32_t data, uint32_t ind
     const uint32_t workspace = At<Sort_Control>(control)->workspace;
     if (int32_t checks = Library::Checks(workspace, shape, data, index)) return kernel::Frame_After_Checks(checks);
 
+    using Keys = typename Library::Keys;
     const Item_Plan plan = Library::Plan(shape);
-    Library::Keys::state = Compare_State{-int32_t(plan.item_offset), plan.second_block_length};
-    Library::Pass::Distribute(workspace, data, plan.n, plan.width, plan.item_offset, index);
+    Keys::state = Compare_State{-int32_t(plan.item_offset), plan.second_block_length, -int32_t(plan.item_offset)};
     platform::Reset_Fpu(platform::Sorting_Word);
-    Library::Walk(workspace, index, shape);
+    // Ordered_Item compares in the library's direction: its "ascending" is
+    // the library's order.
+    const uint32_t first_item = data + plan.item_offset;
+    if (permutations::Presorted_Permutation<Direction::Inc>(
+            plan.n, [=](uint32_t i) { return Ordered_Item<Keys>{first_item + i * plan.width}; }, At<uint32_t>(index)))
+        return kernel::Frame_Succeed();
+    if (plan.n <= Library::Pass::Small_Limit) {
+        Library::Pass::template Small_Pass<Keys>(workspace, data, plan.n, plan.width, plan.item_offset, index);
+    } else {
+        Library::Pass::Distribute(workspace, data, plan.n, plan.width, plan.item_offset, index);
+        Library::Walk(workspace, index, shape);
+    }
     kernel::Record_Numbers_From_Pointers(At<uint32_t>(index), plan.n, data + plan.item_offset,
                                          unsigned(__builtin_ctz(plan.unit)), plan.width / plan.unit);
     return kernel::Frame_Succeed();

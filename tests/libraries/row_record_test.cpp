@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <numeric>
 #include <random>
+#include <set>
 
 #include "support/loader.hpp"
 #include "support/numeric_keys.hpp"
@@ -18,6 +21,12 @@
 using namespace support;
 using namespace support::numeric_keys;
 using namespace support::record_tables;
+
+// The libraries' thresholds: up to Small_Limit records the bucket pass is
+// sized to the count; buckets of Presorted_Least or more are scanned for
+// order; buckets of Split_Least .. Split_Most records of the short pass are
+// split again on their first keys.
+constexpr uint32_t Small_Limit = 65536, Presorted_Least = 8, Split_Least = 16, Split_Most = 16384;
 
 // ---- the differential tests -----------------------------------------------------------
 
@@ -81,6 +90,140 @@ TEST(RowRecord, OneBucketAboveTheCubeRootSize) {
     }
     Expect_Sorted(inc, table, "one bucket");
     Expect_Sorted(dec, table, "one bucket");
+}
+
+// ---- order already in the input ----------------------------------------------------------
+
+namespace {
+
+Member Find_Member(const std::string& name) {
+    for (const Member& m : Members())
+        if (m.name == name) return m;
+    ADD_FAILURE() << name << " is not a member";
+    return Member{};
+}
+
+enum class Arrangement { Sorted, Reversed, Organ_Pipe, Sorted_Buckets, Reversed_Buckets };
+const char* Arrangement_Name(Arrangement a) {
+    switch (a) {
+        case Arrangement::Sorted: return "sorted";
+        case Arrangement::Reversed: return "reversed";
+        case Arrangement::Organ_Pipe: return "organ pipe";
+        case Arrangement::Sorted_Buckets: return "sorted but the first field";
+        case Arrangement::Reversed_Buckets: return "reversed but the first field";
+    }
+    return "?";
+}
+
+// The table's records in ascending record order (equal records keep their
+// order), in reverse, rising then falling, or sorted (reversed) and then
+// given first fields from a few values drawn at random, so that every
+// bucket is in order (in reverse order) by the fields after the first.
+Table Arranged(const Table& table, Arrangement arrangement, uint32_t seed) {
+    std::vector<uint32_t> order = Reference(table, false);
+    if (arrangement == Arrangement::Reversed || arrangement == Arrangement::Reversed_Buckets)
+        std::reverse(order.begin(), order.end());
+    if (arrangement == Arrangement::Organ_Pipe) {
+        std::vector<uint32_t> pipe;
+        for (size_t k = 0; k < order.size(); k += 2) pipe.push_back(order[k]);
+        for (size_t k = order.size() - 1 - (order.size() % 2 == 0 ? 0 : 1); k < order.size(); k -= 2) pipe.push_back(order[k]);
+        order = pipe;
+    }
+    const uint32_t w = table.layout.Width();
+    Table out{table.layout, table.n, std::vector<uint8_t>(table.bytes.size())};
+    for (uint32_t r = 0; r < table.n; ++r)
+        std::memcpy(out.bytes.data() + size_t(r) * w, table.bytes.data() + size_t(order[r]) * w, w);
+    if ((arrangement == Arrangement::Sorted_Buckets || arrangement == Arrangement::Reversed_Buckets) && table.n > 0) {
+        std::mt19937 random(seed);
+        const uint32_t size = Info(table.layout.t1).size;
+        for (uint32_t r = 0; r < table.n; ++r)
+            std::memcpy(out.bytes.data() + size_t(r) * w, table.bytes.data() + size_t(random() % std::min(table.n, 5u)) * w, size);
+    }
+    return out;
+}
+
+// Every leading field of every record equal to record 0's: the order is
+// decided by the later fields alone.
+Table Equal_Leading_Fields(Table table, uint32_t fields) {
+    const uint32_t w = table.layout.Width();
+    const uint32_t bytes = table.layout.Offset(std::min(fields, table.layout.Fields() - 1));
+    for (uint32_t r = 1; r < table.n; ++r) std::memcpy(table.bytes.data() + size_t(r) * w, table.bytes.data(), bytes);
+    return table;
+}
+
+}  // namespace
+
+TEST(RowRecord, PresortedInputEveryMember) {
+    // Record sizes around the bucket scan's least size and the split's
+    // least, ties in every field, both placements of the guard pages.
+    uint32_t seed = 1300;
+    for (const Member& m : Members()) {
+        const auto [a, b] = Shapes(m)[1];
+        for (uint32_t n : {2u, Presorted_Least - 1, Presorted_Least, Split_Least - 1, Split_Least, 300u}) {
+            const Table base = Make_Table(Layout_Of(m, a, b), n, n % 2 ? Fill::Ties : Fill::Edges, ++seed);
+            for (Arrangement arrangement : {Arrangement::Sorted, Arrangement::Reversed, Arrangement::Organ_Pipe,
+                                            Arrangement::Sorted_Buckets, Arrangement::Reversed_Buckets}) {
+                const Table table = Arranged(base, arrangement, seed);
+                Expect_Sorted(m, table, Arrangement_Name(arrangement),
+                              n % 3 ? Placement::Against_End : Placement::Against_Start);
+            }
+            Expect_Sorted(m, Equal_Leading_Fields(base, a), "equal leading fields");
+            Expect_Sorted(m, Arranged(Equal_Leading_Fields(base, a), Arrangement::Reversed, seed),
+                          "equal leading fields, reversed");
+        }
+    }
+}
+
+TEST(RowRecord, AroundTheShortPassLimit) {
+    // Integer, floating and Byte first keys in each direction, on both
+    // sides of the count-sized pass: random, reversed (for Dec: sorted) and
+    // organ-pipe input.
+    const char* names[] = {"Duokey_Int8_Real8", "Duokey_Byte_Int4", "Lattix_Real4"};
+    uint32_t seed = 1700;
+    for (const char* stem : names)
+        for (uint32_t n : {Small_Limit, Small_Limit + 1}) {
+            const Member inc = Find_Member(std::string(stem) + "_Inc");
+            const auto [a, b] = Shapes(inc)[0];
+            const Table base = Make_Table(Layout_Of(inc, a, b), n, Fill::Ties, ++seed);
+            const Table reversed = Arranged(base, Arrangement::Reversed, seed);
+            const Table pipe = Arranged(base, Arrangement::Organ_Pipe, seed);
+            for (const Member& m : {inc, Find_Member(std::string(stem) + "_Dec")}) {
+                Expect_Sorted(m, base, "ties");
+                Expect_Sorted(m, reversed, "reversed", Placement::Against_Start);
+                Expect_Sorted(m, pipe, "organ pipe", Placement::Against_Start);
+            }
+        }
+}
+
+TEST(RowRecord, ShortPassSplitsCrowdedBuckets) {
+    // Floating first keys of one exponent fill few counters of the short
+    // pass: buckets on both sides of the split's bounds, split or sorted
+    // whole; ties in the later fields.
+    std::mt19937 random(31);
+    for (const char* stem : {"Lattix_Real8", "Duokey_Real4_Real8"})
+        for (uint32_t crowd : {Split_Least - 1, Split_Least, Split_Most, Split_Most + 1})
+            for (const char* dir : {"_Inc", "_Dec"}) {
+                const Member m = Find_Member(std::string(stem) + dir);
+                const Layout layout = Layout_Of(m, 2, 1);
+                // crowd records of [1, 2) among values spread far apart.
+                const uint32_t n = crowd + 40;
+                Table table{layout, n, std::vector<uint8_t>(size_t(n) * layout.Width())};
+                for (uint32_t r = 0; r < n; ++r) {
+                    const double first = r < crowd ? 1.0 + double(random() % 1000) / 1000.0 : std::ldexp(1.0, int(random() % 600) - 300);
+                    const double later = double(random() % 3);
+                    for (uint32_t f = 0; f < layout.Fields(); ++f) {
+                        uint8_t* p = table.bytes.data() + size_t(r) * layout.Width() + layout.Offset(f);
+                        const double v = f == 0 ? first : later;
+                        if (layout.Field_Type(f) == Type::Real4) {
+                            const float x = float(v);
+                            std::memcpy(p, &x, 4);
+                        } else {
+                            std::memcpy(p, &v, 8);
+                        }
+                    }
+                }
+                Expect_Sorted(m, table, "crowded bucket of " + std::to_string(crowd));
+            }
 }
 
 // ---- the check tables --------------------------------------------------------------------
@@ -348,20 +491,25 @@ std::vector<Value> First_Keys(Type t) {
 }  // namespace
 
 TEST(RowRecord, BucketMapsAsDefined) {
-    // Every first key twice, in one call: each expected counter's bucket
-    // holds exactly the records whose keys map to it.
+    // Every first key many times, in one call: each expected counter's
+    // bucket holds exactly the records whose keys map to it.
+    // One member per first key type and direction: the maps are theirs.
     Workspace ws;
     const uint32_t* counter = ws.as<const uint32_t>();
+    std::set<std::pair<Type, bool>> mapped;
     for (const Member& m : Members()) {
+        if (!mapped.insert({m.t1, m.descending}).second) continue;
         SCOPED_TRACE(m.name);
         const Layout layout = Layout_Of(m, Unit_A(m), Unit_B(m));
         const std::vector<Value> keys = First_Keys(m.t1);
-        const uint32_t n = uint32_t(2 * keys.size());
+        // Above the count-sized pass of short inputs: the library's own counters.
+        const uint32_t n = Small_Limit + 1;
         Table table{layout, n, std::vector<uint8_t>(size_t(n) * layout.Width())};
         std::map<uint32_t, uint32_t> expected;  // counter -> records
         for (uint32_t r = 0; r < n; ++r) {
             uint8_t* p = table.bytes.data() + size_t(r) * layout.Width();
-            std::memcpy(p, keys[r / 2].data(), keys[r / 2].size());
+            const Value& key = keys[r % keys.size()];
+            std::memcpy(p, key.data(), key.size());
             const Expected_Counter e = Counter_Of(m.t1, p);
             ASSERT_LT(e.counter, e.counters);
             ++expected[m.descending ? e.counters - 1 - e.counter : e.counter];
@@ -391,26 +539,31 @@ TEST(RowRecord, WorkspaceBeyondTheCountersUntouched) {
                  {{"Duokey_Uint4_Real8_Inc", false, Type::Uint4, Type::Real8, false}, 311296 * 4},
                  {{"Lattix_Int8_Dec", true, Type::Int8, Type::Int8, true}, 425984 * 4},
                  {{"Lattix_Real10_Inc", true, Type::Real10, Type::Real10, false}, 520195 * 4}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.member.name);
-        Workspace ws;
-        std::memset(ws.data(), 0x5A, ws.size());
-        const Layout layout = Layout_Of(c.member, Unit_A(c.member) * 2, Unit_B(c.member));
-        const Table table = Make_Table(layout, 1000, Fill::Edges, 5);
-        Guarded_Block data(table.bytes.size());
-        std::memcpy(data.data(), table.bytes.data(), table.bytes.size());
-        Guarded_Array<uint32_t> index(1000);
-        Sort_Control control = Fresh_Control(ws.address());
-        Record_Shape record{1000, layout.a, layout.b};
-        Row_Shape row{1000, layout.a};
-        ASSERT_EQ(Call_Export(Find_Export(c.member.name, c.member.name),
-                              {Address(&control), c.member.rows ? Address(&row) : Address(&record), data.address(),
-                               index.address()}),
-                  0);
-        const uint8_t* rest = ws.data() + ((c.counter_bytes + 15) & ~15u);
-        EXPECT_TRUE(std::all_of(rest, static_cast<const uint8_t*>(ws.data() + ws.size()), [](uint8_t b) { return b == 0x5A; }));
-        EXPECT_NE(rest[-1], 0x5A);
-    }
+    // Short inputs use the power of two at or above n counters, longer ones
+    // the library's whole table.
+    Workspace ws;
+    for (const auto& c : cases)
+        for (const uint32_t n : {1000u, Small_Limit, Small_Limit + 1}) {
+            SCOPED_TRACE(c.member.name + " n=" + std::to_string(n));
+            std::memset(ws.data(), 0x5A, ws.size());
+            const Layout layout = Layout_Of(c.member, Unit_A(c.member) * 2, Unit_B(c.member));
+            const Table table = Make_Table(layout, n, Fill::Edges, 5);
+            Guarded_Block data(table.bytes.size());
+            std::memcpy(data.data(), table.bytes.data(), table.bytes.size());
+            Guarded_Array<uint32_t> index(n);
+            Sort_Control control = Fresh_Control(ws.address());
+            Record_Shape record{n, layout.a, layout.b};
+            Row_Shape row{n, layout.a};
+            ASSERT_EQ(Call_Export(Find_Export(c.member.name, c.member.name),
+                                  {Address(&control), c.member.rows ? Address(&row) : Address(&record), data.address(),
+                                   index.address()}),
+                      0);
+            const uint32_t counter_bytes = n <= Small_Limit ? 4 * std::bit_ceil(n) : c.counter_bytes;
+            const uint8_t* rest = ws.data() + ((counter_bytes + 15) & ~15u);
+            EXPECT_TRUE(
+                std::all_of(rest, static_cast<const uint8_t*>(ws.data() + ws.size()), [](uint8_t b) { return b == 0x5A; }));
+            EXPECT_NE(rest[-1], 0x5A);
+        }
 }
 
 // ---- edge cases, one record list each ----------------------------------------------------
@@ -446,13 +599,6 @@ Table Of_Records(const Layout& layout, const std::vector<std::vector<Value>>& re
         }
     }
     return table;
-}
-
-Member Find_Member(const std::string& name) {
-    for (const Member& m : Members())
-        if (m.name == name) return m;
-    ADD_FAILURE() << name << " is not a member";
-    return Member{};
 }
 
 void Expect_Both(const std::string& stem, const Layout& layout, const std::vector<std::vector<Value>>& records,
