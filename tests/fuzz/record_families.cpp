@@ -60,6 +60,7 @@ struct Field_Type {
     // n values all equal under the order, in several encodings where the
     // type has them (zeros of both signs, Real10 bytes 10 to 15).
     void (*equal_column)(uint32_t n, Random& r, uint8_t* p, size_t stride);
+    void (*small_column)(uint32_t n, Random& r, uint8_t* p, size_t stride);
 };
 
 template <class Key>
@@ -97,10 +98,27 @@ void Equal_Column(uint32_t n, Random& r, uint8_t* p, size_t stride) {
     }
 }
 
+// Values near zero: integer first fields in and around the counters that
+// hold one key value each (|v| up to 2^13 for Int8, 2^15 for Int4 and
+// Uint4), small whole numbers for the floating types.
+template <class Key>
+void Small_Column(uint32_t n, Random& r, uint8_t* p, size_t stride) {
+    for (uint32_t i = 0; i < n; ++i) {
+        Key v;
+        if constexpr (sizeof(Key) == 16) v = Real10_Slot::From((long double)(int32_t(r.below(15)) - 7));
+        else if constexpr (std::is_floating_point_v<Key>) v = Key(int32_t(r.below(15)) - 7);
+        else if constexpr (sizeof(Key) == 1) v = Key(r.below(3));
+        else if constexpr (std::is_unsigned_v<Key>) v = Key(r.below(0x8000 + 40));
+        else if constexpr (sizeof(Key) == 8) v = Key(int32_t(r.below(2 * 0x2000 + 41)) - 0x2000 - 20);
+        else v = Key(int32_t(r.below(2 * 0x8000 + 41)) - 0x8000 - 20);
+        std::memcpy(p + i * stride, &v, sizeof(Key));
+    }
+}
+
 template <class Key>
 Field_Type Make_Type(const char* name) {
     return {name, uint32_t(sizeof(Key)), uint32_t(Value_Bytes<Key>), Less_At<Key>,
-            Describe_At<Key>, Column<Key>, Equal_Column<Key>};
+            Describe_At<Key>, Column<Key>, Equal_Column<Key>, Small_Column<Key>};
 }
 
 const Field_Type* Type_Named(const std::string& name) {
@@ -192,7 +210,8 @@ Table Make_Table(const Layout& l, uint32_t n, Shape shape, Random& r) {
                          shape == Shape::Sawtooth;
     // The position that decides: mostly the last field, so that ties run
     // through both blocks.
-    uint32_t deciding = r.chance(55) ? fields - 1 : r.below(fields);
+    const uint32_t pick = r.below(100);
+    const uint32_t deciding = pick < 55 ? fields - 1 : pick < 70 ? 0 : r.below(fields);
     const Shape open = ordered ? (r.chance(50) ? Shape::Few_Distinct : Shape::Uniform) : shape;
     for (uint32_t f = 0; f < fields; ++f) {
         const Field_Type& t = l.Type(f);
@@ -208,6 +227,7 @@ Table Make_Table(const Layout& l, uint32_t n, Shape shape, Random& r) {
         } else {
             // After the deciding position, now and then another tied field.
             if (f > deciding && r.chance(30)) t.equal_column(n, r, p, stride);
+            else if (f == 0 && r.chance(40)) t.small_column(n, r, p, stride);
             else t.column(f == deciding || r.chance(50) ? open : Shape(r.below(Shape_Count)), n, r, p, stride);
         }
     }
@@ -295,14 +315,14 @@ void Expect_Frame(const Sort_Control& control, int32_t code, uint32_t n, uint32_
     }
 }
 
-// The record count of a case: the case's size, but only one in four of the
+// The record count of a case: the case's size, but only one in eight of the
 // large sizes (above 4096) is kept as it is, the others come down to a
 // medium size, so that a case costs about what a numeric case does; and the
 // table stays within 4 MiB, which still holds buckets above the cube-root
 // threshold in the narrow layouts.
 uint32_t Record_Count(const Case& c, Random& r, uint32_t width) {
     uint32_t n = c.n;
-    if (n > 4096 && !r.chance(25)) n = 257 + n % 3840;
+    if (n > 4096 && !r.chance(12)) n = 257 + n % 3840;
     return uint32_t(std::min<size_t>(n, (4u << 20) / width));
 }
 
