@@ -97,6 +97,10 @@ using Family_Run = void (*)(const Row& row, const Case& c);
 // state; every call must return normally with the right result.
 using Family_Unmasked = void (*)(const Row& row, const Case& c);
 
+// Whether out holds every number of 0..n-1 exactly once; if not, a test
+// failure names the first entry that breaks it.
+bool Expect_Permutation(const uint32_t* out, uint32_t n);
+
 // ---- the families ---------------------------------------------------------------
 // Each family's generator and properties live in one file of tests/fuzz and
 // are registered in the table of fuzz_main.cpp.

@@ -18,6 +18,18 @@ namespace fuzz {
 using support::Address;
 using support::Guarded_Array;
 
+bool Expect_Permutation(const uint32_t* out, uint32_t n) {
+    std::vector<uint8_t> seen(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        if (out[i] >= n || seen[out[i]]) {
+            ADD_FAILURE() << "not a permutation: entry " << i << " is " << out[i];
+            return false;
+        }
+        seen[out[i]] = 1;
+    }
+    return true;
+}
+
 namespace {
 
 support::Workspace& Shared_Workspace() {
@@ -45,14 +57,7 @@ void With_Key_Type(const std::string& key, Fn fn) {
 template <class Key>
 void Expect_Stable_Permutation(const std::vector<Key>& keys, const uint32_t* out, bool descending) {
     const uint32_t n = uint32_t(keys.size());
-    std::vector<uint8_t> seen(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        if (out[i] >= n || seen[out[i]]) {
-            ADD_FAILURE() << "not a permutation: entry " << i << " is " << out[i];
-            return;
-        }
-        seen[out[i]] = 1;
-    }
+    if (!Expect_Permutation(out, n)) return;
     for (uint32_t i = 1; i < n; ++i) {
         const Key& a = keys[out[i - 1]];
         const Key& b = keys[out[i]];

@@ -220,9 +220,9 @@ Table Make_Table(const Layout& l, uint32_t n, Shape shape, Random& r) {
         if (shape == Shape::All_Equal) {
             t.equal_column(n, r, p, stride);
         } else if (f < deciding) {
-            const uint32_t pick = r.below(100);
-            if (pick < 55) t.equal_column(n, r, p, stride);
-            else if (pick < 80) t.column(Shape::Two_Values, n, r, p, stride);
+            const uint32_t kind = r.below(100);
+            if (kind < 55) t.equal_column(n, r, p, stride);
+            else if (kind < 80) t.column(Shape::Two_Values, n, r, p, stride);
             else t.column(Shape::Few_Distinct, n, r, p, stride);
         } else {
             // After the deciding position, now and then another tied field.
@@ -231,22 +231,12 @@ Table Make_Table(const Layout& l, uint32_t n, Shape shape, Random& r) {
             else t.column(f == deciding || r.chance(50) ? open : Shape(r.below(Shape_Count)), n, r, p, stride);
         }
     }
-    // Byte first blocks: leading zero bytes, so that the prefixes reach the
-    // exact (two zeros), three-byte (one zero) and two-byte regions.
-    if (l.t1->size == 1 && l.b > 0 && shape != Shape::All_Equal && r.chance(60)) {
+    // Byte first blocks and Byte rows: leading zero bytes, so that the
+    // prefixes reach the exact (two zeros), three-byte (one zero) and
+    // two-byte regions.
+    if (l.t1->size == 1 && shape != Shape::All_Equal && r.chance(55)) {
         const uint32_t most = 1 + r.below(3);
-        for (uint32_t i = 0; i < n; ++i) {
-            uint8_t* rec = table.bytes.data() + size_t(i) * l.Width();
-            const uint32_t zeros = r.below(most + 1);
-            for (uint32_t k = 0; k < zeros; ++k) rec[k] = 0;
-        }
-    }
-    if (l.t1->size == 1 && l.b == 0 && shape != Shape::All_Equal && r.chance(50)) {
-        const uint32_t zeros = 1 + r.below(3);
-        for (uint32_t i = 0; i < n; ++i) {
-            uint8_t* rec = table.bytes.data() + size_t(i) * l.Width();
-            if (r.chance(80)) std::memset(rec, 0, zeros);
-        }
+        for (uint32_t i = 0; i < n; ++i) std::memset(table.bytes.data() + size_t(i) * l.Width(), 0, r.below(most + 1));
     }
     if (ordered && n > 1) {
         std::vector<uint32_t> order(n);
@@ -277,14 +267,7 @@ Table Make_Table(const Layout& l, uint32_t n, Shape shape, Random& r) {
 
 void Expect_Stable_Order(const Table& t, const uint32_t* out, bool descending) {
     const uint32_t n = t.n;
-    std::vector<uint8_t> seen(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        if (out[i] >= n || seen[out[i]]) {
-            ADD_FAILURE() << "not a permutation: entry " << i << " is " << out[i];
-            return;
-        }
-        seen[out[i]] = 1;
-    }
+    if (!Expect_Permutation(out, n)) return;
     for (uint32_t i = 1; i < n; ++i) {
         const int c = Compare_Records(t.layout, t.Record(out[i - 1]), t.Record(out[i]), descending);
         if (c > 0) {
