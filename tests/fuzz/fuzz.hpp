@@ -132,6 +132,7 @@ double Random_Factor(Random& r);
 // are registered in the table of fuzz_main.cpp.
 void Run_Rankel_Byte(const Row& row, const Case& c);
 void Run_Rankel_Numeric(const Row& row, const Case& c);
+void Run_Records(const Row& row, const Case& c);  // Duokey_ and Lattix_
 void Run_Plainsort(const Row& row, const Case& c);
 void Run_Homesort(const Row& row, const Case& c);
 void Unmasked_Homesort(const Row& row, const Case& c);

@@ -69,6 +69,7 @@ const Family Families[] = {
     {"rankel_byte", Run_Rankel_Byte, nullptr},
     {"rankel_numeric", Run_Rankel_Numeric, nullptr},
     {"plainsort", Run_Plainsort, nullptr},
+    {"duokey", Run_Records, nullptr}, {"lattix", Run_Records, nullptr},
     {"homesort", Run_Homesort, Unmasked_Homesort},
     {"utilities", Run_Utilities, nullptr},
     {"rankel_string", Run_Rankel_String, nullptr},
