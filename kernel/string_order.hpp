@@ -90,6 +90,8 @@ struct String_Keys {
         else
             return String_Compare(s, t);
     }
+    // The string's first bytes will be read soon.
+    static void Prefetch(uint32_t item) { __builtin_prefetch(At<const uint8_t>(String_Of(item))); }
     // The keys alone, direction applied.
     static int Compare_Keys(uint32_t a, uint32_t b) {
         const uint32_t s = String_Of(a), t = String_Of(b);
