@@ -36,6 +36,9 @@ run libraries-linux32-sanitized build/sanitized/libraries/library_tests --gtest_
 # The wine prefix lives outside the tree: its system DLLs are not ours.
 export WINEPREFIX="${XDG_CACHE_HOME:-$HOME/.cache}/sortlib-wine32" WINEARCH=win32 WINEDEBUG=-all
 mkdir -p "$(dirname "$WINEPREFIX")"
+# Start the prefix and its server first, detached from the logs' pipes: a
+# server started inside a `run` pipeline would hold it open after the test.
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 pushd build/win32/libraries >/dev/null
 run libraries-win32 wine library_tests.exe --gtest_brief=1
 run fuzz-win32 wine fuzz_tests.exe --gtest_brief=1

@@ -22,6 +22,8 @@ BENCH_SUITE("plainsort", Plainsort_Suite);
 BENCH_SUITE("homesort", Homesort_Suite);
 BENCH_SUITE("strings", String_Suite);
 BENCH_SUITE("callbacks", Callback_Suite);
+BENCH_SUITE("records", Records_Suite);
+BENCH_SUITE("lookups", Lookup_Suite);
 
 namespace bench {
 

@@ -153,6 +153,33 @@ SORTLIB_RANKEL(Real8, Inc) SORTLIB_RANKEL(Real8, Dec)
 SORTLIB_RANKEL(Real10, Inc) SORTLIB_RANKEL(Real10, Dec)
 #undef SORTLIB_RANKEL
 
+/* Group tables and lookups of the permutation, row and record libraries:
+   C_<Library>(table) groups a sorted table (count mode with group_count 0,
+   fill mode otherwise); B_<Library>(reference, query) finds the group of
+   every query item; S_<Library>(reference, query) matches the groups of two
+   grouped tables.  The status also goes into the table's (C_) or the
+   query's (B_, S_) status byte.  The callback libraries take the
+   Compare_Callback first. */
+#define SORTLIB_GROUPS(L) \
+    int32_t SORTLIB_CALL C_##L(Table_Record *table); \
+    int32_t SORTLIB_CALL B_##L(const Table_Record *reference, Table_Record *query); \
+    int32_t SORTLIB_CALL S_##L(const Table_Record *reference, Table_Record *query);
+#define SORTLIB_CALLBACK_GROUPS(L) \
+    int32_t SORTLIB_CALL C_##L(Compare_Callback compare, Table_Record *table); \
+    int32_t SORTLIB_CALL B_##L(Compare_Callback compare, const Table_Record *reference, Table_Record *query); \
+    int32_t SORTLIB_CALL S_##L(Compare_Callback compare, const Table_Record *reference, Table_Record *query);
+SORTLIB_GROUPS(Rankel_Byte_Inc)   SORTLIB_GROUPS(Rankel_Byte_Dec)
+SORTLIB_GROUPS(Rankel_Int4_Inc)   SORTLIB_GROUPS(Rankel_Int4_Dec)
+SORTLIB_GROUPS(Rankel_Uint4_Inc)  SORTLIB_GROUPS(Rankel_Uint4_Dec)
+SORTLIB_GROUPS(Rankel_Int8_Inc)   SORTLIB_GROUPS(Rankel_Int8_Dec)
+SORTLIB_GROUPS(Rankel_Real4_Inc)  SORTLIB_GROUPS(Rankel_Real4_Dec)
+SORTLIB_GROUPS(Rankel_Real8_Inc)  SORTLIB_GROUPS(Rankel_Real8_Dec)
+SORTLIB_GROUPS(Rankel_Real10_Inc) SORTLIB_GROUPS(Rankel_Real10_Dec)
+SORTLIB_GROUPS(Rankel_String_Inc) SORTLIB_GROUPS(Rankel_String_Dec)
+SORTLIB_CALLBACK_GROUPS(Rankel_Call_Inc) SORTLIB_CALLBACK_GROUPS(Rankel_Call_Dec)
+#undef SORTLIB_GROUPS
+#undef SORTLIB_CALLBACK_GROUPS
+
 /* Out-of-place value sorts: Plainsort_<T>_<Dir>(control, shape, source, destination). */
 #define SORTLIB_PLAINSORT(T, D) \
     int32_t SORTLIB_CALL Plainsort_##T##_##D(Sort_Control *control, const Array_Shape *shape, \
@@ -193,6 +220,35 @@ int32_t SORTLIB_CALL Homesort_Call_Inc(const double *cutoff_factor, Compare_Call
                                        const Array_Shape *shape, uint32_t *data);
 int32_t SORTLIB_CALL Homesort_Call_Dec(const double *cutoff_factor, Compare_Callback compare, Sort_Control *control,
                                        const Array_Shape *shape, uint32_t *data);
+
+/* Two-block record sorts: Duokey_<T1>_<T2>_<Dir>(control, shape, data, index):
+   records of shape->first_fields fields of T1 followed by shape->second_fields of T2. */
+#define SORTLIB_DUOKEY(T1, T2) \
+    int32_t SORTLIB_CALL Duokey_##T1##_##T2##_Inc(Sort_Control *control, const Record_Shape *shape, \
+                                                  const void *data, uint32_t *index); \
+    int32_t SORTLIB_CALL Duokey_##T1##_##T2##_Dec(Sort_Control *control, const Record_Shape *shape, \
+                                                  const void *data, uint32_t *index);
+SORTLIB_DUOKEY(Int8, Real4)  SORTLIB_DUOKEY(Int8, Real8)  SORTLIB_DUOKEY(Int8, Uint4)
+SORTLIB_DUOKEY(Int8, Int4)   SORTLIB_DUOKEY(Int8, Real10) SORTLIB_DUOKEY(Int8, Byte)
+SORTLIB_DUOKEY(Int4, Real10) SORTLIB_DUOKEY(Int4, Int8)   SORTLIB_DUOKEY(Int4, Real8)
+SORTLIB_DUOKEY(Int4, Real4)
+SORTLIB_DUOKEY(Uint4, Real8) SORTLIB_DUOKEY(Uint4, Real10) SORTLIB_DUOKEY(Uint4, Byte)
+SORTLIB_DUOKEY(Uint4, Int8)  SORTLIB_DUOKEY(Uint4, Real4)  SORTLIB_DUOKEY(Uint4, Int4)
+SORTLIB_DUOKEY(Byte, Int4)   SORTLIB_DUOKEY(Byte, Int8)    SORTLIB_DUOKEY(Byte, Real10)
+SORTLIB_DUOKEY(Byte, Real4)  SORTLIB_DUOKEY(Byte, Real8)   SORTLIB_DUOKEY(Byte, Uint4)
+SORTLIB_DUOKEY(Real4, Real8) SORTLIB_DUOKEY(Real8, Real10)
+#undef SORTLIB_DUOKEY
+
+/* Matrix row sorts: Lattix_<T>_<Dir>(control, shape, data, out): the rows of a
+   row-major matrix of shape->rows x shape->columns elements of T. */
+#define SORTLIB_LATTIX(T) \
+    int32_t SORTLIB_CALL Lattix_##T##_Inc(Sort_Control *control, const Row_Shape *shape, const void *data, \
+                                          uint32_t *out); \
+    int32_t SORTLIB_CALL Lattix_##T##_Dec(Sort_Control *control, const Row_Shape *shape, const void *data, \
+                                          uint32_t *out);
+SORTLIB_LATTIX(Byte) SORTLIB_LATTIX(Int4) SORTLIB_LATTIX(Uint4) SORTLIB_LATTIX(Int8)
+SORTLIB_LATTIX(Real4) SORTLIB_LATTIX(Real8) SORTLIB_LATTIX(Real10)
+#undef SORTLIB_LATTIX
 
 /* Utility library Quillon_Utilities: every export takes the Utility_Control
    first and returns (and stores at +0x08) a Status_Code. */

@@ -21,24 +21,36 @@ inline constinit Callback_State callback_state{};
 // After the checks of a callback sort (the caller's state already saved):
 // the direction flag cleared and the x87 unit reinitialised under the
 // callback control word, which stays loaded for the callbacks; returns the
-// cut-off, the factor clamped to 0..3 and the cut-off to 63..2047.
+// cut-off, the factor clamped to 0..3 and the cut-off to 63..2047.  The
+// cut-off is the library's last floating-point work: the caller's MXCSR goes
+// back in before the first callback, which sees it as the caller left it.
 inline uint32_t Prepare_Callback_Sort(uint32_t n, uint32_t factor) {
     platform::Clear_Direction_Flag();
     platform::Reset_Fpu(platform::Callback_Word);
-    return uint32_t(Run_Cutoff_Factor(n, Read_Factor(factor), 3.0, 2047, platform::Callback_Word));
+    const uint32_t cutoff = uint32_t(Run_Cutoff_Factor(n, Read_Factor(factor), 3.0, 2047, platform::Callback_Word));
+    platform::Restore_Mxcsr(frame.fp_state);
+    return cutoff;
 }
 
-// The callback's verdict on (first, second) as -1, 0 or 1.
+// A callback's verdict on (first, second) as -1, 0 or 1; without a
+// callback, that of the running call.
+inline int Callback_Sign(uint32_t callback, uint32_t first, uint32_t second) {
+    return platform::Result_Sign(platform::Call_Compare(callback, first, second));
+}
 inline int Callback_Sign(uint32_t first, uint32_t second) {
-    return platform::Result_Sign(platform::Call_Compare(callback_state.callback, first, second));
+    return Callback_Sign(callback_state.callback, first, second);
 }
 
 // The same with the library's direction: negative when first comes first.
 // Dec reads the sign the other way round; the result itself is never negated.
 template <Direction D>
-inline int Callback_Order(uint32_t first, uint32_t second) {
-    const int s = Callback_Sign(first, second);
+inline int Callback_Order(uint32_t callback, uint32_t first, uint32_t second) {
+    const int s = Callback_Sign(callback, first, second);
     return D == Direction::Inc ? s : -s;
+}
+template <Direction D>
+inline int Callback_Order(uint32_t first, uint32_t second) {
+    return Callback_Order<D>(callback_state.callback, first, second);
 }
 
 // What an item is: the 4-byte value itself, or the address of a key slot

@@ -109,10 +109,12 @@ inline int32_t Check_Workspace(uint32_t workspace) {
 }
 
 // The count-1 shortcut of the families with an output index: a null index
-// fails, otherwise its first slot gets element 0.
+// fails, otherwise its first slot gets element 0.  The index's alignment is
+// not tested here, so the store may be unaligned.
 inline int32_t Index_Shortcut(uint32_t out) {
     if (out == 0) return Status_Null_Pointer;
-    *At<uint32_t>(out) = 0;
+    const uint32_t zero = 0;
+    __builtin_memcpy(At<uint8_t>(out), &zero, 4);
     return Shortcut_Taken;
 }
 

@@ -92,11 +92,12 @@ struct String_Keys {
     }
     // The string's first bytes will be read soon.
     static void Prefetch(uint32_t item) { __builtin_prefetch(At<const uint8_t>(String_Of(item))); }
-    // The keys alone, direction applied.
-    static int Compare_Keys(uint32_t a, uint32_t b) {
-        const uint32_t s = String_Of(a), t = String_Of(b);
+    // Two strings, direction applied: negative when s comes first.
+    static int Compare_In_Order(uint32_t s, uint32_t t) {
         return D == Direction::Inc ? Compare_Strings(s, t) : Compare_Strings(t, s);
     }
+    // The keys alone, direction applied.
+    static int Compare_Keys(uint32_t a, uint32_t b) { return Compare_In_Order(String_Of(a), String_Of(b)); }
 };
 
 }  // namespace kernel

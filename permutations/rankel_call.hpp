@@ -11,6 +11,7 @@
 #include "kernel/frame.hpp"
 #include "kernel/run_cutoff.hpp"
 #include "permutations/permutation_checks.hpp"
+#include "row_record_sorts/group_families.hpp"
 
 namespace permutations {
 
@@ -44,5 +45,26 @@ struct Rankel_Call {
         return kernel::Frame_Succeed();
     }
 };
+
+// The group tables and lookups: the sort's callback order on the 4-byte
+// items, through the same register-keeping thunk, with no address
+// tie-break.  The callback is asked about (a's item, b's item) in the order
+// the caller gives: C_ (first item of the group, item being placed), B_
+// (query, reference), S_ either order as its merge says; Dec reads the sign
+// the other way round.  Nothing is assumed of the answers: every
+// comparison is a call, even of an item with itself.
+template <kernel::Direction D>
+struct Call_Group_Order {
+    static uint32_t Item_Of(uint32_t a) { return *kernel::At<const uint32_t>(a); }
+    static int Compare(const kernel::Compared_Fields& f, uint32_t a, uint32_t b) {
+        return kernel::Callback_Order<D>(f.callback, Item_Of(a), Item_Of(b));
+    }
+    static bool Equal(const kernel::Compared_Fields& f, uint32_t a, uint32_t b) {
+        return kernel::Callback_Sign(f.callback, Item_Of(a), Item_Of(b)) == 0;
+    }
+};
+
+template <kernel::Direction D>
+using Call_Groups = lookups::Key_Groups<Call_Group_Order<D>, Key_Call, D>;
 
 }  // namespace permutations

@@ -13,12 +13,15 @@
 #include <stdint.h>
 
 #include "kernel/bucket_quicksort.hpp"
+#include "kernel/bucket_split.hpp"
 #include "kernel/bucket_walk.hpp"
 #include "kernel/direction.hpp"
 #include "kernel/final_pass.hpp"
 #include "kernel/frame.hpp"
+#include "kernel/input_order.hpp"
 #include "kernel/numeric_order.hpp"
 #include "permutations/permutation_checks.hpp"
+#include "permutations/presorted.hpp"
 
 namespace permutations {
 
@@ -139,6 +142,13 @@ inline T Load(uint32_t address) {
     return v;
 }
 
+// An unsigned prefix of an order image: its order follows the image order
+// and equal images share it (Real10: the exponent word and the top 47
+// significand bits).
+inline uint32_t Prefix(uint32_t image) { return image; }
+inline uint64_t Prefix(uint64_t image) { return image; }
+inline uint64_t Prefix(const kernel::Real10_Image& image) { return (uint64_t(image.high) << 47) | (image.low >> 17); }
+
 // The bits of a key seen as the float, double or x87 extended value they
 // encode; may alias the integer words the other paths read.
 typedef float Real4_Native __attribute__((may_alias));
@@ -250,27 +260,7 @@ struct Numeric_Address_Set {
     static constexpr bool Total_Order = true;
 
     // Keys alone, direction applied: negative, zero, positive.
-    static int Compare_Keys(uint32_t a, uint32_t b) {
-        if constexpr (requires { Key::Halves(a); }) {
-            numeric_detail::Split_Image x = Key::Halves(a), y = Key::Halves(b);
-            if constexpr (D == Direction::Dec) {
-                const numeric_detail::Split_Image t = x;
-                x = y;
-                y = t;
-            }
-            const int high = int(y.high < x.high) - int(x.high < y.high);
-            const int low = int(y.low < x.low) - int(x.low < y.low);
-            return high != 0 ? high : low;
-        } else {
-            Image x = Key::Order(a), y = Key::Order(b);
-            if constexpr (D == Direction::Dec) {
-                const Image t = x;
-                x = y;
-                y = t;
-            }
-            return int(y < x) - int(x < y);
-        }
-    }
+    static int Compare_Keys(uint32_t a, uint32_t b) { return Compare_Loaded(Key_Of(a), Key_Of(b)); }
 
     // A key as the merge holds it: the two halves of an 8-byte image, or the
     // Real10 image.  The 4-byte keys keep the branch-free merge of plain
@@ -286,6 +276,30 @@ struct Numeric_Address_Set {
         requires(sizeof(Image) != 4)
     {
         return Key_Of(key);
+    }
+
+    // Compare_Keys on keys as Key_Of gives them.
+    static int Compare_Loaded(Loaded x, Loaded y) {
+        if constexpr (D == Direction::Dec) {
+            const Loaded t = x;
+            x = y;
+            y = t;
+        }
+        if constexpr (__is_same(Loaded, numeric_detail::Split_Image)) {
+            const int high = int(y.high < x.high) - int(x.high < y.high);
+            const int low = int(y.low < x.low) - int(x.low < y.low);
+            return high != 0 ? high : low;
+        } else {
+            return int(y < x) - int(x < y);
+        }
+    }
+
+    // Whether two keys as Key_Of gives them are equal (Compare_Loaded 0).
+    static bool Equal_Loaded(const Loaded& x, const Loaded& y) {
+        if constexpr (__is_same(Loaded, numeric_detail::Split_Image))
+            return ((x.high ^ y.high) | (x.low ^ y.low)) == 0;
+        else
+            return x == y;
     }
 
     static bool Loaded_Before(const Loaded& x, uint32_t a, const Loaded& y, uint32_t b) {
@@ -382,6 +396,115 @@ struct Rankel_Numeric {
         if (int32_t checks = Permutation_Checks<Slot, Key::Count_Limit, Status_Size_Overflow>(workspace, shape, keys, out)) return kernel::Frame_After_Checks(checks);
 
         const uint32_t n = At<Array_Shape>(shape)->count;
+        // Keys in order or in reverse order: one read pass.
+        if (Presorted_Permutation<D>(n, [keys](uint32_t i) { return Key::Order(keys + i * Slot); }, At<uint32_t>(out)))
+            return kernel::Frame_Succeed();
+        if (n <= Small_Limit)
+            Small_Pass(workspace, keys, n, out);
+        else
+            Log_Linear_Pass(workspace, keys, n, out);
+        kernel::Record_Numbers_From_Pointers(At<uint32_t>(out), n, keys, Slot_Shift);
+        return kernel::Frame_Succeed();
+    }
+
+    using Image = typename Key::Image;
+
+    // Up to Small_Limit keys the counters are sized to the count: the key
+    // prefixes between the smallest and the largest spread over the power of
+    // two at or above n, so the fixed cost grows with n, not with the
+    // library's counter table.
+    static constexpr unsigned Small_Bits = 16;
+    static constexpr uint32_t Small_Limit = 1u << Small_Bits;
+    static_assert((4u << Small_Bits) <= Counter_Bytes);
+    using Prefix = decltype(numeric_detail::Prefix(Image()));
+
+    static void Small_Pass(uint32_t workspace, uint32_t keys, uint32_t n, uint32_t out) {
+        Prefix low = numeric_detail::Prefix(Key::Order(keys)), high = low;
+        for (uint32_t i = 1; i < n; ++i) {
+            const Prefix p = numeric_detail::Prefix(Key::Order(keys + i * Slot));
+            low = p < low ? p : low;
+            high = p > high ? p : high;
+        }
+        const unsigned bits = kernel::Counter_Bits(n, Small_Bits);
+        const uint32_t count = 1u << bits;
+        const auto map = kernel::Range_Buckets<Prefix>::Of(low, high, bits);
+        auto bucket = [&map](uint32_t key) {
+            const Prefix p = numeric_detail::Prefix(Key::Order(key));
+            return D == Direction::Inc ? map.Up(p) : map.Down(p);
+        };
+        uint32_t* const counter = At<uint32_t>(workspace);
+        kernel::Clear_Counters(workspace, count * 4);
+        uint32_t key = keys;
+        for (uint32_t i = 0; i < n; ++i, key += Slot) ++counter[bucket(key)];
+        uint32_t r = out;
+        for (uint32_t c = 0; c < count; ++c) {
+            const uint32_t k = counter[c];
+            counter[c] = r;
+            r += 4 * k;
+        }
+        key = keys;
+        for (uint32_t i = 0; i < n; ++i, key += Slot) {
+            uint32_t& slot = counter[bucket(key)];
+            *At<uint32_t>(slot) = key;
+            slot += 4;
+        }
+        platform::Reset_Fpu(platform::Sorting_Word);
+        kernel::Bucket_Walk(counter, count, out, out + 4 * n, 4, Walk_Form::Plain, 0, 0,
+                            [](uint32_t first, uint32_t k) { Sort_Bucket<false>(first, k); });
+    }
+
+    // A bucket already in key order (its addresses ascend after the scatter)
+    // needs nothing; one in reverse key order is reversed with its runs of
+    // equal keys kept in address order.  Short buckets are sorted at once.
+    static constexpr uint32_t Presorted_Least = 8;
+    static bool Bucket_Presorted(uint32_t first, uint32_t count) {
+        if (count < Presorted_Least) return false;
+        uint32_t* const item = At<uint32_t>(first);
+        const kernel::Order_Scan scan =
+            kernel::Scan_Order(count, [item](uint32_t i) { return Key::Order(item[i]); });
+        const bool in_order = D == Direction::Inc ? scan.up : scan.down;
+        const bool reversed = D == Direction::Inc ? scan.down : scan.up;
+        if (in_order) return true;
+        if (!reversed) return false;
+        kernel::Reverse_Items_Keeping_Ties(item, count,
+                                           [](uint32_t a, uint32_t b) { return Key::Order(a) == Key::Order(b); });
+        return true;
+    }
+
+    // Sorts one bucket: nothing when its keys are in order, a reversal when
+    // in reverse order, a second distribution pass when it is large, else
+    // the bucket quicksort.  Log-linear buckets inside the normal band of a
+    // floating key (Window) hold normal numbers only and compare natively;
+    // so do their parts.
+    static constexpr uint32_t Split_Least = 16, Split_Most = 16384;
+    using Split = kernel::Bucket_Split<Prefix, Split_Most>;
+
+    template <bool Window>
+    static void Sort_Bucket(uint32_t first, uint32_t count) {
+        if (Bucket_Presorted(first, count)) return;
+        uint32_t* const item = At<uint32_t>(first);
+        if (count >= Split_Least && count <= Split_Most &&
+            Split::Split(
+                item, count, D == Direction::Inc,
+                [](uint32_t key) { return numeric_detail::Prefix(Key::Order(key)); },
+                [](uint32_t* part, uint32_t k) { Sort_Part<Window>(uint32_t(uintptr_t(part)), k); }))
+            return;
+        Sort_Part<Window>(first, count);
+    }
+
+    template <bool Window>
+    static void Sort_Part(uint32_t first, uint32_t count) {
+        if constexpr (Window && requires { Key::In_Window(first); }) {
+            if (Key::In_Window(*At<const uint32_t>(first))) {
+                kernel::Sort_Address_Bucket<Numeric_Window_Set<Key, D>>(first, count, 3);
+                return;
+            }
+        }
+        kernel::Sort_Address_Bucket<Set>(first, count, 3);
+    }
+
+    // The library's own counters: the log-linear map over the whole key range.
+    static void Log_Linear_Pass(uint32_t workspace, uint32_t keys, uint32_t n, uint32_t out) {
         uint32_t* const counter = At<uint32_t>(workspace);
         kernel::Clear_Counters(workspace, Counter_Bytes);
         Histogram(counter, keys, n);
@@ -391,16 +514,8 @@ struct Rankel_Numeric {
         kernel::Bucket_Walk(counter, Counters, out, out + 4 * n, 4, Form, Exact_First, Exact_Last,
                             [](uint32_t first, uint32_t count) {
                                 Prefetch_Keys(first, count);
-                                if constexpr (requires { Key::In_Window(first); }) {
-                                    if (Key::In_Window(*At<const uint32_t>(first))) {
-                                        kernel::Sort_Address_Bucket<Numeric_Window_Set<Key, D>>(first, count, 3);
-                                        return;
-                                    }
-                                }
-                                kernel::Sort_Address_Bucket<Set>(first, count, 3);
+                                Sort_Bucket<true>(first, count);
                             });
-        kernel::Record_Numbers_From_Pointers(At<uint32_t>(out), n, keys, Slot_Shift);
-        return kernel::Frame_Succeed();
     }
 
     // A bucket's keys lie anywhere in the key array and the sort's first
@@ -428,11 +543,25 @@ struct Rankel_Numeric {
     }
 
     // Key addresses in input order into their buckets; each counter ends at
-    // its bucket's end.
+    // its bucket's end.  The writes go to thousands of places at random, each
+    // likely a cache and TLB miss: the counter of the key Ahead places on is
+    // computed early and its slot prefetched, so the misses overlap.  A ring
+    // keeps the early counters, so each is still computed once here.
+    static constexpr uint32_t Ahead = 16;
     static void Scatter(uint32_t* counter, uint32_t keys, uint32_t n) {
-        uint32_t key = keys;
-        for (uint32_t i = 0; i < n; ++i, key += Slot) {
-            uint32_t& slot = counter[Counter(key)];
+        uint32_t ring[Ahead];
+        for (uint32_t i = 0; i < Ahead && i < n; ++i) ring[i] = Counter(keys + i * Slot);
+        uint32_t i = 0, key = keys;
+        for (; i + Ahead < n; ++i, key += Slot) {
+            const uint32_t next = Counter(key + Ahead * Slot);
+            __builtin_prefetch(At<const uint32_t>(counter[next]), 1);
+            uint32_t& slot = counter[ring[i % Ahead]];
+            ring[i % Ahead] = next;
+            *At<uint32_t>(slot) = key;
+            slot += 4;
+        }
+        for (; i < n; ++i, key += Slot) {
+            uint32_t& slot = counter[ring[i % Ahead]];
             *At<uint32_t>(slot) = key;
             slot += 4;
         }

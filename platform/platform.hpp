@@ -94,9 +94,11 @@ inline void Clear_Direction_Flag() { asm volatile("cld" ::: "memory"); }
 }  // namespace platform
 
 // Export thunks.  An export keeps ecx and edx for its caller (the C++ calling
-// convention alone does not), copies its N stack arguments, calls the stdcall
-// implementation and removes its own arguments.  The implementation is named
-// <export>_impl and declared by PLATFORM_EXPORT_IMPL.
+// convention alone does not), copies its N stack arguments onto a stack
+// aligned to 16 bytes (a caller owes only 4, the compiled implementation
+// assumes 16), calls the stdcall implementation and removes its own
+// arguments.  The implementation is named <export>_impl and declared by
+// PLATFORM_EXPORT_IMPL.
 #define PLATFORM_STR2(x) #x
 #define PLATFORM_STR(x) PLATFORM_STR2(x)
 
@@ -119,12 +121,18 @@ inline void Clear_Direction_Flag() { asm volatile("cld" ::: "memory"); }
     asm(PLATFORM_EXPORT_DIRECTIVE(name)                                             \
         "\t.text\n\t.globl " PLATFORM_SYMBOL(name) "\n" PLATFORM_FUNCTION_TYPE(name) \
         "\t.p2align 4\n" PLATFORM_SYMBOL(name) ":\n"                                    \
+        "\tpushl %ebp\n\tmovl %esp, %ebp\n"                                          \
         "\tpushl %ecx\n\tpushl %edx\n"                                              \
+        "\tandl $-16, %esp\n"                                                       \
+        "\tsubl $((16 - (4 * " PLATFORM_STR(arg_count) ") % 16) % 16), %esp\n"      \
+        "\t.set .Lthunk_argument, 4 + 4 * " PLATFORM_STR(arg_count) "\n"             \
         "\t.rept " PLATFORM_STR(arg_count) "\n"                                    \
-        "\tpushl (8 + 4 * " PLATFORM_STR(arg_count) ")(%esp)\n"                    \
+        "\tpushl .Lthunk_argument(%ebp)\n"                                          \
+        "\t.set .Lthunk_argument, .Lthunk_argument - 4\n"                           \
         "\t.endr\n"                                                                 \
         "\tcall " PLATFORM_STR(name) "_impl\n"                                      \
-        "\tpopl %edx\n\tpopl %ecx\n"                                                \
+        "\tleal -8(%ebp), %esp\n"                                                   \
+        "\tpopl %edx\n\tpopl %ecx\n\tpopl %ebp\n"                                   \
         "\tret $(4 * " PLATFORM_STR(arg_count) ")\n");
 
 // PLATFORM_EXPORT(name, N, function): the export `name`, N 32-bit arguments,

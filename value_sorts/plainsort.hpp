@@ -7,9 +7,11 @@
 #pragma once
 #include <stdint.h>
 
+#include "kernel/bucket_split.hpp"
 #include "kernel/bucket_walk.hpp"
 #include "kernel/frame.hpp"
 #include "kernel/run_cutoff.hpp"
+#include "value_sorts/value_order.hpp"
 #include "value_sorts/value_quicksort.hpp"
 #include "value_sorts/value_set.hpp"
 
@@ -81,6 +83,76 @@ struct Plainsort {
 
         const uint32_t n = At<Array_Shape>(shape)->count;
         const Item* in = At<const Item>(source);
+        Item* out = At<Item>(destination);
+        const Found_Order order = Find_Order<Key, D>(in, n);
+        if (order == Found_Order::In_Order) {
+            for (uint32_t i = 0; i < n; ++i) out[i] = in[i];
+            return kernel::Frame_Succeed();
+        }
+        if (order == Found_Order::Reversed) {
+            for (uint32_t i = 0; i < n; ++i) out[i] = in[n - 1 - i];
+            return kernel::Frame_Succeed();
+        }
+        if (n <= Small_Limit)
+            Small_Pass(workspace, in, n, destination);
+        else
+            Log_Linear_Pass(workspace, in, n, destination);
+        return kernel::Frame_Succeed();
+    }
+
+    // Up to Small_Limit keys the counters are sized to the count: the rank
+    // prefixes between the smallest and the largest spread over the power of
+    // two at or above n, so the fixed cost grows with n.
+    static constexpr unsigned Small_Bits = 15;
+    static constexpr uint32_t Small_Limit = 1u << Small_Bits;
+    static_assert((4u << Small_Bits) <= Counter_Bytes);
+    using Prefix = decltype(Rank_Prefix(Key::Rank_Of(Item())));
+
+    static void Small_Pass(uint32_t workspace, const Item* in, uint32_t n, uint32_t destination) {
+        Prefix low = Rank_Prefix(Key::Rank_Of(in[0])), high = low;
+        for (uint32_t i = 1; i < n; ++i) {
+            const Prefix p = Rank_Prefix(Key::Rank_Of(in[i]));
+            low = p < low ? p : low;
+            high = p > high ? p : high;
+        }
+        const unsigned bits = kernel::Counter_Bits(n, Small_Bits);
+        const uint32_t count = 1u << bits;
+        const auto map = kernel::Range_Buckets<Prefix>::Of(low, high, bits);
+        auto bucket = [&map](const Item& v) {
+            const Prefix p = Rank_Prefix(Key::Rank_Of(v));
+            return D == Direction::Inc ? map.Up(p) : map.Down(p);
+        };
+        uint32_t* const counter = At<uint32_t>(workspace);
+        kernel::Clear_Counters(workspace, count * 4);
+        for (uint32_t i = 0; i < n; ++i) ++counter[bucket(in[i])];
+        uint32_t running = destination;
+        for (uint32_t s = 0; s < count; ++s) {
+            const uint32_t k = counter[s];
+            counter[s] = running;
+            running += k * Size;
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            uint32_t& slot = counter[bucket(in[i])];
+            *At<Item>(slot) = in[i];
+            slot += Size;
+        }
+        platform::Reset_Fpu(platform::Sorting_Word);
+        kernel::Bucket_Walk(counter, count, destination, destination + n * Size, Size, kernel::Walk_Form::Plain, 0,
+                            0, [](uint32_t first_address, uint32_t k) { Sort_Bucket<false>(first_address, k); });
+    }
+
+    // A bucket whose keys the scatter left in order needs nothing; one in
+    // reverse order is reversed.  Short buckets are sorted at once.
+    static constexpr uint32_t Presorted_Least = 8;
+    static bool Bucket_Presorted(Item* first, uint32_t k) {
+        if (k < Presorted_Least) return false;
+        const Found_Order order = Find_Order<Key, D>(first, k);
+        if (order == Found_Order::Reversed) Reverse_Items(first, k);
+        return order != Found_Order::None;
+    }
+
+    // The library's own counters: the log-linear map over the whole key range.
+    static void Log_Linear_Pass(uint32_t workspace, const Item* in, uint32_t n, uint32_t destination) {
         uint32_t* counter = At<uint32_t>(workspace);
         kernel::Clear_Counters(workspace, Counter_Bytes);
         for (uint32_t i = 0; i < n; ++i) ++counter[Set::Slot(in[i])];
@@ -93,7 +165,6 @@ struct Plainsort {
         Scatter(in, n, counter);
         platform::Reset_Fpu(platform::Sorting_Word);
         Walk(counter, destination, destination + n * Size);
-        return kernel::Frame_Succeed();
     }
 
     // Copies every element to its bucket, in source order.  The writes go to
@@ -137,14 +208,39 @@ struct Plainsort {
     // cut-off of its own size.  end may be 0 (2^32).
     static void Walk(const uint32_t* counter, uint32_t position, uint32_t end) {
         kernel::Bucket_Walk(counter, Key::Slots, position, end, Size, Form(), Exact_First(), Exact_Last(),
-                            [](uint32_t first_address, uint32_t k) { Sort_Bucket(first_address, k); });
+                            [](uint32_t first_address, uint32_t k) { Sort_Bucket<true>(first_address, k); });
     }
 
-    // A bucket inside the float window holds normal numbers only, which
-    // compare natively (Real4, Real8) or by significand (Real10); every other
-    // bucket compares by the order images.
+    // Sorts one bucket: nothing when its keys are in order, a reversal when
+    // in reverse order, a second distribution pass when it is large, else
+    // the value quicksort.
+    static constexpr uint32_t Split_Least = 64, Split_Most = 16384;
+    using Split = kernel::Bucket_Split<Prefix, Split_Most, Item>;
+
+    template <bool Window>
     static void Sort_Bucket(uint32_t first_address, uint32_t k) {
+        Item* const first = At<Item>(first_address);
+        if (Bucket_Presorted(first, k)) return;
+        if (k >= Split_Least && k <= Split_Most &&
+            Split::Split(
+                first, k, D == Direction::Inc, [](const Item& v) { return Rank_Prefix(Key::Rank_Of(v)); },
+                [](Item* part, uint32_t c) { Sort_Part<Window>(uint32_t(uintptr_t(part)), c); }))
+            return;
+        Sort_Part<Window>(first_address, k);
+    }
+
+    // A log-linear bucket inside the float window (Window), and any part of
+    // one, holds normal numbers only, which compare natively (Real4, Real8)
+    // or by significand (Real10); every other range compares by the order
+    // images.
+    template <bool Window>
+    static void Sort_Part(uint32_t first_address, uint32_t k) {
         const uint32_t t = kernel::Run_Cutoff_Bucket(k, 4);
+        if constexpr (!Window) {
+            Item* first = At<Item>(first_address);
+            Value_Quicksort<Set>::Sort(first, first + (k - 1), t);
+            return;
+        }
         if constexpr (requires { typename Key::Native; }) {
             if (Key::In_Window(*At<const Item>(first_address))) {
                 using Native = typename Native_Set<Key, D>::Item;

@@ -42,12 +42,21 @@ struct Value_Quicksort {
 
     // Sorts [first, last] in place; T is the cut-off of the whole call.
     static void Sort(Item* first, Item* last, uint32_t t) {
+        Sort_With(first, last, t, [](Item* range, uint32_t count) { kernel::Run_Table<Set>::Sort(range, range, count); },
+                  state.stack);
+    }
+
+    // The same with another sort for the ranges of at most T + 1 items,
+    // leaf(first item, count), count >= 2, and a stack of 40 ranges of the
+    // caller's (a leaf may sort with this quicksort itself).
+    template <class Leaf>
+    static void Sort_With(Item* first, Item* last, uint32_t t, Leaf leaf, Range* stack) {
         Item* const origin = first;  // nothing in front of it is read
         uint32_t top = 0;
         for (;;) {
             const uint32_t m = uint32_t(last - first);
             if (m <= t) {
-                kernel::Run_Table<Set>::Sort(first, first, m + 1);
+                leaf(first, m + 1);
             } else {
                 Move_Pivot_To_Front(first, m + 1);
                 if (first != origin && !Set::Before(first[-1], first[0])) {
@@ -66,10 +75,10 @@ struct Value_Quicksort {
                     const uint32_t g = uint32_t(last + 1 - after_first);
                     if (l >= 2 && g >= 2) {
                         if (l >= g) {
-                            state.stack[top++] = Range{first, before_last};
+                            stack[top++] = Range{first, before_last};
                             first = after_first;
                         } else {
-                            state.stack[top++] = Range{after_first, last};
+                            stack[top++] = Range{after_first, last};
                             last = before_last;
                         }
                         continue;
@@ -86,8 +95,8 @@ struct Value_Quicksort {
             }
             if (top == 0) return;
             --top;
-            first = state.stack[top].first;
-            last = state.stack[top].last;
+            first = stack[top].first;
+            last = stack[top].last;
         }
     }
 

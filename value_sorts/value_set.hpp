@@ -125,7 +125,7 @@ struct Native_Set {
     static constexpr uint32_t Largest_Run = 1024;
     // Equal items are interchangeable values, so the merge needs no tie rule.
     static constexpr bool Total_Order = true;
-    static constexpr bool Branch_Free_Leaves = false;
+    static constexpr bool Branch_Free_Leaves = true;
 
     static bool Before(const Item& a, const Item& b) {
         if constexpr (D == Direction::Inc)

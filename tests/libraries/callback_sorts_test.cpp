@@ -11,54 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "support/callbacks.hpp"
 #include "support/loader.hpp"
 #include "support/sort_call.hpp"
 #include "support/value_checks.hpp"
 
 using namespace support;
-
-// A callback that keeps nothing: it compares its items as signed numbers and
-// answers 0x80000000 (before), 0 or 0x7FFFFFFF (after), then changes every
-// general register it may, leaves the x87 unit with another control word,
-// values on its stack and an unmasked invalid-operation exception pending,
-// loads another MXCSR and sets the direction flag.
-extern "C" int32_t SORTLIB_CALL Clobbering_Compare(uint32_t first, uint32_t second) asm("clobbering_compare");
-asm(R"(
-    .data
-    .p2align 2
-clobbering_control_word:
-    .short 0x0F40
-    .p2align 2
-clobbering_mxcsr:
-    .long 0x5F80
-    .text
-    .globl clobbering_compare
-clobbering_compare:
-    movl 4(%esp), %ecx
-    movl 8(%esp), %edx
-    xorl %eax, %eax
-    cmpl %edx, %ecx
-    je 1f
-    movl $0x80000000, %eax
-    jl 1f
-    movl $0x7FFFFFFF, %eax
-1:  fninit
-    fldcw clobbering_control_word
-    fld1
-    fld1
-    fldz
-    fldz
-    fdivp
-    ldmxcsr clobbering_mxcsr
-    std
-    movl $0xDEAD0001, %ebx
-    movl $0xDEAD0002, %esi
-    movl $0xDEAD0003, %edi
-    movl $0xDEAD0004, %ebp
-    movl $0xDEAD0005, %ecx
-    movl $0xDEAD0006, %edx
-    ret $8
-)");
 
 namespace {
 

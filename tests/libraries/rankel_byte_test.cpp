@@ -54,7 +54,7 @@ TEST(RankelByte, Examples) {
 TEST(RankelByte, MatchesStableSort) {
     std::mt19937 random(12345);
     for (uint32_t n : {2u, 3u, 17u, 255u, 256u, 1000u, 65537u, 1000000u}) {
-        for (int shape = 0; shape < 4; ++shape) {
+        for (int shape = 0; shape < 7; ++shape) {
             std::vector<uint8_t> keys(n);
             for (uint32_t i = 0; i < n; ++i) {
                 switch (shape) {
@@ -62,8 +62,13 @@ TEST(RankelByte, MatchesStableSort) {
                     case 1: keys[i] = uint8_t(i * 256 / n); break;         // sorted
                     case 2: keys[i] = uint8_t(255 - i * 256 / n); break;   // reversed
                     case 3: keys[i] = uint8_t(random() % 3 * 100); break;  // few distinct
+                    case 4: keys[i] = uint8_t((i < n / 2 ? i : n - i) * 256 / n); break;  // organ pipe
+                    case 5: keys[i] = uint8_t((i + n / 3) % n * 256 / n); break;          // rotated
+                    case 6: keys[i] = uint8_t(i * 256 / n); break;  // nearly sorted, below
                 }
             }
+            if (shape == 6)
+                for (uint32_t k = 0; k < n / 100 + 1; ++k) std::swap(keys[random() % n], keys[random() % n]);
             for (int d = 0; d < 2; ++d) {
                 SCOPED_TRACE(std::string(Libraries[d]) + " n=" + std::to_string(n) + " shape=" + std::to_string(shape));
                 EXPECT_EQ(Sort_Permutation(Libraries[d], keys), Reference(keys, d == 1));

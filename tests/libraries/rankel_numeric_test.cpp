@@ -58,17 +58,6 @@ void Expect_Both_Directions(const std::vector<Key>& keys, const std::string& wha
     }
 }
 
-// Random padding in the unused bytes of Real10 slots: equal values with
-// different slot bytes must still keep input order.
-template <class Key>
-void Scramble_Padding(std::vector<Key>&, uint32_t) {}
-template <>
-void Scramble_Padding<Real10_Slot>(std::vector<Real10_Slot>& keys, uint32_t seed) {
-    std::mt19937 random(seed);
-    for (Real10_Slot& k : keys)
-        for (uint8_t& b : k.padding) b = uint8_t(random());
-}
-
 // Keys that all fall into one bucket of the library's map: a fixed leading
 // part and `spread` different low parts.
 template <class Key> Key One_Bucket_Key(uint32_t low);
@@ -102,7 +91,7 @@ std::vector<Key> One_Bucket(size_t n, uint32_t spread, uint32_t seed) {
 template <class Key>
 void Differential(uint32_t seed) {
     // Every input shape at sizes below, across and well above the run table.
-    for (size_t n : {2u, 3u, 5u, 31u, 200u, 5000u, 100000u}) {
+    for (size_t n : {2u, 3u, 5u, 31u, 200u, 5000u, 65536u, 65537u, 100000u}) {
         for (Shape shape : All_Shapes) {
             std::vector<Key> keys = Generate<Key>(shape, n, seed + uint32_t(n));
             Scramble_Padding(keys, seed);
@@ -117,11 +106,31 @@ void One_Bucket_Sizes(uint32_t seed) {
     // with cut-off n >> 3 above, 1023 from 8184 keys on.  Spreads of 3 and
     // 40 make many equal keys; 2^31 makes nearly all different.
     for (size_t n : {2u, 3u, 4u, 5u, 7u, 8u, 9u, 12u, 13u, 16u, 17u, 20u, 21u, 31u, 32u, 33u, 63u, 64u, 65u, 100u,
-                     255u, 256u, 257u, 511u, 512u, 513u, 1023u, 1024u, 1025u, 1100u, 8183u, 8184u, 8185u, 30000u}) {
+                     255u, 256u, 257u, 511u, 512u, 513u, 1023u, 1024u, 1025u, 1100u, 8183u, 8184u, 8185u, 16384u, 16385u,
+                     30000u}) {
         for (uint32_t spread : {3u, 40u, 0x80000000u}) {
             std::vector<Key> keys = One_Bucket<Key>(n, spread, seed + uint32_t(n) + spread);
             Scramble_Padding(keys, seed);
             Expect_Both_Directions(keys, "one bucket, spread " + std::to_string(spread));
+        }
+    }
+}
+
+// Order already in the input: the whole array in order or in reverse (with
+// many equal keys, whose input order the reversed case must keep), rotated
+// so that only the buckets are in order or in reverse, nearly sorted, organ
+// pipe.  Sizes on both sides of the counters sized to the count (65,536) and
+// of the shortest bucket checked for order (8).
+template <class Key>
+void Ordered_Inputs(uint32_t seed) {
+    auto less = [](const Key& a, const Key& b) { return Less(a, b); };
+    for (size_t n : {2u, 3u, 7u, 8u, 9u, 100u, 5000u, 65536u, 65537u}) {
+        for (Shape shape : {Shape::Few_Distinct, Shape::Uniform, Shape::Edges}) {
+            std::vector<Key> keys = Generate<Key>(shape, n, seed + uint32_t(n));
+            Scramble_Padding(keys, seed);
+            std::stable_sort(keys.begin(), keys.end(), less);
+            for (const auto& [name, variant] : Ordered_Variants(keys, seed))
+                Expect_Both_Directions(variant, std::string(Shape_Name(shape)) + " " + name);
         }
     }
 }
@@ -305,12 +314,50 @@ TEST(RankelNumeric, Real4MatchesStableSort) { Differential<float>(4); }
 TEST(RankelNumeric, Real8MatchesStableSort) { Differential<double>(5); }
 TEST(RankelNumeric, Real10MatchesStableSort) { Differential<Real10_Slot>(6); }
 
+TEST(RankelNumeric, Int4OrderedInputs) { Ordered_Inputs<int32_t>(61); }
+TEST(RankelNumeric, Uint4OrderedInputs) { Ordered_Inputs<uint32_t>(62); }
+TEST(RankelNumeric, Int8OrderedInputs) { Ordered_Inputs<int64_t>(63); }
+TEST(RankelNumeric, Real4OrderedInputs) { Ordered_Inputs<float>(64); }
+TEST(RankelNumeric, Real8OrderedInputs) { Ordered_Inputs<double>(65); }
+TEST(RankelNumeric, Real10OrderedInputs) { Ordered_Inputs<Real10_Slot>(66); }
+
 TEST(RankelNumeric, Int4OneBucketSizes) { One_Bucket_Sizes<int32_t>(11); }
 TEST(RankelNumeric, Uint4OneBucketSizes) { One_Bucket_Sizes<uint32_t>(12); }
 TEST(RankelNumeric, Int8OneBucketSizes) { One_Bucket_Sizes<int64_t>(13); }
 TEST(RankelNumeric, Real4OneBucketSizes) { One_Bucket_Sizes<float>(14); }
 TEST(RankelNumeric, Real8OneBucketSizes) { One_Bucket_Sizes<double>(15); }
 TEST(RankelNumeric, Real10OneBucketSizes) { One_Bucket_Sizes<Real10_Slot>(16); }
+
+TEST(RankelNumeric, BucketSizesAroundTheSplit) {
+    // Above 65,536 keys the library's own counters: buckets (one counter of
+    // the octave 2^30 each, 2^18 values wide) of sizes on both sides of the
+    // shortest bucket checked for order (8), of the second distribution pass
+    // (16 to 16,384 keys), with many equal keys and with few.
+    std::mt19937 random(25);
+    for (uint32_t spread : {5u, 0x40000u}) {
+        std::vector<int32_t> keys;
+        uint32_t j = 0;
+        for (uint32_t size : {2u, 7u, 8u, 9u, 15u, 16u, 17u, 100u, 1000u, 16384u, 16385u, 40000u})
+            for (uint32_t copy = 0; copy < 2; ++copy, ++j)
+                for (uint32_t i = 0; i < size; ++i)
+                    keys.push_back(int32_t(0x40000000u + (j << 18) + random() % spread) * (copy ? -1 : 1));
+        std::shuffle(keys.begin(), keys.end(), random);
+        Expect_Both_Directions(keys, "bucket sizes, spread " + std::to_string(spread));
+    }
+}
+
+TEST(RankelNumeric, Real10KeysDifferingInTheLastBitsOnly) {
+    // A large bucket is split by a prefix of the key that leaves out the
+    // last 17 significand bits of a Real10: keys that differ only there
+    // share every prefix and must still be sorted.
+    std::mt19937 random(24);
+    for (size_t n : {15u, 16u, 17u, 1000u, 16384u, 70000u}) {
+        std::vector<Real10_Slot> keys;
+        for (size_t i = 0; i < n; ++i)
+            keys.push_back(Real10_Slot::Raw(0x4005, 0x8000000000000000ull + (random() & 0x1FFFF), uint8_t(i)));
+        Expect_Both_Directions(keys, "last bits only");
+    }
+}
 
 TEST(RankelNumeric, LargestBuckets) {
     // 262,144 keys in one bucket sort with cut-off 1023, 262,145 with the
@@ -435,28 +482,48 @@ template <> uint32_t Counter_Count<float>() { return 0x7F003; }
 template <> uint32_t Counter_Count<double>() { return 0x7F003; }
 template <> uint32_t Counter_Count<Real10_Slot>() { return 0x7F003; }
 
+// Counts up to 65,536 go through counters sized to the count, so the call
+// has Fill more keys: two other values, in counters of their own, in no
+// order.  The counter of v then ends 8 bytes after the one before it, and
+// its end counts the filler keys of the counters before it.
+constexpr uint32_t Fill = 65536;
+
 template <class Key>
 void Expect_Bucket_Map() {
     Workspace ws;
-    Guarded_Array<Key> keys(2);
-    Guarded_Array<uint32_t> out(2);
+    Guarded_Array<Key> keys(2 + Fill);
+    Guarded_Array<uint32_t> out(2 + Fill);
     const uint32_t* counter = ws.as<const uint32_t>();
+    const std::vector<Key> edges = Edge_Values<Key>();
     for (bool descending : {false, true}) {
         const std::string library = Library<Key>(descending);
-        for (const Key& v : Edge_Values<Key>()) {
+        auto counter_of = [descending](const Key& k) {
+            const uint32_t inc = Expected_Counter_Inc(k);
+            return descending ? Counter_Count<Key>() - 1 - inc : inc;
+        };
+        for (const Key& v : edges) {
             SCOPED_TRACE(library + " key " + Describe(v));
+            const uint32_t inc = Expected_Counter_Inc(v);
+            ASSERT_LT(inc, Counter_Count<Key>());
+            const uint32_t c = counter_of(v);
+            std::vector<Key> fill;
+            for (const Key& e : edges)
+                if (counter_of(e) != c && (fill.empty() || counter_of(e) != counter_of(fill[0]))) fill.push_back(e);
+            ASSERT_GE(fill.size(), 2u);
             keys[0] = v;
             keys[1] = v;
+            uint32_t before = 0;
+            for (uint32_t i = 0; i < Fill; ++i) {
+                keys[2 + i] = fill[i & 1];
+                before += counter_of(fill[i & 1]) < c;
+            }
             Sort_Control control = Fresh_Control(ws.address());
-            Array_Shape shape{2};
+            Array_Shape shape{2 + Fill};
             ASSERT_EQ(Call_Export(Find_Export(library, library),
                                   {Address(&control), Address(&shape), keys.address(), out.address()}),
                       0);
-            const uint32_t inc = Expected_Counter_Inc(v);
-            ASSERT_LT(inc, Counter_Count<Key>());
-            const uint32_t c = descending ? Counter_Count<Key>() - 1 - inc : inc;
-            EXPECT_EQ(counter[c], out.address() + 8) << "counter " << c;
-            if (c > 0) EXPECT_EQ(counter[c - 1], out.address()) << "counter " << c;
+            EXPECT_EQ(counter[c], out.address() + 4 * before + 8) << "counter " << c;
+            if (c > 0) EXPECT_EQ(counter[c - 1], out.address() + 4 * before) << "counter " << c;
         }
     }
 }

@@ -179,7 +179,8 @@ TEST(ValueSorts, MatchReferenceOnAllShapes) {
         using Key = decltype(key);
         uint32_t seed = 1;
         for (Shape shape : All_Shapes) {
-            for (size_t n : {2u, 3u, 4u, 5u, 9u, 33u, 64u, 65u, 66u, 200u, 1025u, 5000u, 40000u}) {
+            for (size_t n : {2u, 3u, 4u, 5u, 9u, 33u, 64u, 65u, 66u, 200u, 1025u, 5000u, 8192u, 8193u, 16384u, 16385u,
+                             32768u, 32769u, 40000u}) {
                 Sort_Both_Ways(Generate<Key>(shape, n, seed++), std::string(Shape_Name(shape)) + " n=" + std::to_string(n));
             }
         }
@@ -206,6 +207,27 @@ TEST(ValueSorts, EverySmallRunLength) {
         Sort_Both_Ways(k4, "one bucket k=" + std::to_string(k), true, false);
         Sort_Both_Ways(k10, "one bucket k=" + std::to_string(k), true, false);
     }
+}
+
+// Order already in the input: in order or in reverse as a whole (both
+// directions of each library see both), rotated so that only the buckets are
+// in order or in reverse, nearly sorted, organ pipe; many equal keys or none.
+// Sizes on both sides of the counters sized to the count (32,768) and of the
+// shortest bucket checked for order (8).
+TEST(ValueSorts, OrderedInputs) {
+    For_Each_Key_Type([](auto key) {
+        using Key = decltype(key);
+        auto less = [](const Key& a, const Key& b) { return Less(a, b); };
+        uint32_t seed = 71;
+        for (size_t n : {2u, 3u, 7u, 8u, 9u, 100u, 32768u, 32769u}) {
+            for (Shape shape : {Shape::Few_Distinct, Shape::Uniform, Shape::Edges}) {
+                std::vector<Key> keys = Generate<Key>(shape, n, seed++);
+                std::sort(keys.begin(), keys.end(), less);
+                for (const auto& [name, variant] : Ordered_Variants(keys, seed))
+                    Sort_Both_Ways(variant, std::string(Shape_Name(shape)) + " n=" + std::to_string(n) + " " + name);
+            }
+        }
+    });
 }
 
 // Edge values: the ends of the exact ranges, the octave edges, the extremes,
@@ -294,6 +316,48 @@ TEST(ValueSorts, LargestBuckets) {
     std::vector<double> doubles(262145);
     for (auto& d : doubles) d = 1.0 + double(random() & 0xFFFF) * 0x1p-30;  // one float slot
     Sort_Both_Ways(doubles, "one Real8 bucket", true, false);
+}
+
+// Above 32,768 keys Plainsort uses its own slots: buckets (one slot of the
+// octave 2^30 each, 2^19 values wide) of sizes on both sides of the
+// shortest bucket checked for order (8) and of the second distribution pass
+// (64 to 16,384 keys), with many equal keys and with few.
+TEST(ValueSorts, BucketSizesAroundTheSplit) {
+    std::mt19937 random(26);
+    for (uint32_t spread : {5u, 0x80000u}) {
+        std::vector<int32_t> keys;
+        std::vector<double> doubles;
+        uint32_t j = 0;
+        for (uint32_t size : {2u, 7u, 8u, 9u, 63u, 64u, 65u, 1000u, 16384u, 16385u, 20000u}) {
+            for (uint32_t copy = 0; copy < 2; ++copy, ++j) {
+                for (uint32_t i = 0; i < size; ++i) {
+                    const uint32_t low = random() % spread;
+                    keys.push_back(int32_t(0x40000000u + (j << 19) + low) * (copy ? -1 : 1));
+                    // One float slot: exponent and 9 fraction bits.
+                    doubles.push_back((copy ? -1.0 : 1.0) * (1.0 + double(j) / 512 + double(low) * 0x1p-40));
+                }
+            }
+        }
+        std::shuffle(keys.begin(), keys.end(), random);
+        std::shuffle(doubles.begin(), doubles.end(), random);
+        Sort_Both_Ways(keys, "bucket sizes, spread " + std::to_string(spread), true, false);
+        Sort_Both_Ways(doubles, "bucket sizes, spread " + std::to_string(spread), true, false);
+    }
+}
+
+// Homesort splits a large array by quicksort down to ranges that it sorts
+// like a small array (up to 32,768, 16,384 or 8,192 keys by key size), whose
+// own buckets may need a quicksort again while other ranges wait: many equal
+// keys and edge values make them do so.
+TEST(ValueSorts, HomesortRangesOfLargeArrays) {
+    For_Each_Key_Type([](auto key) {
+        using Key = decltype(key);
+        uint32_t seed = 91;
+        for (Shape shape : {Shape::Few_Distinct, Shape::Edges, Shape::Uniform})
+            for (size_t n : {8193u, 16385u, 32769u, 150000u})
+                Sort_Both_Ways(Generate<Key>(shape, n, seed++),
+                               std::string(Shape_Name(shape)) + " n=" + std::to_string(n), false, true);
+    });
 }
 
 TEST(ValueSorts, LargeInputs) {

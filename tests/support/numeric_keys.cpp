@@ -446,4 +446,19 @@ std::string Describe(const Real10_Slot& v) {
     return o.str();
 }
 
+template <class Key>
+void Scramble_Padding(std::vector<Key>& keys, uint32_t seed) {
+    if constexpr (std::is_same_v<Key, Real10_Slot>) {
+        std::mt19937 random(seed);
+        for (Real10_Slot& k : keys)
+            for (uint8_t& b : k.padding) b = uint8_t(random());
+    }
+}
+template void Scramble_Padding(std::vector<int32_t>&, uint32_t);
+template void Scramble_Padding(std::vector<uint32_t>&, uint32_t);
+template void Scramble_Padding(std::vector<int64_t>&, uint32_t);
+template void Scramble_Padding(std::vector<float>&, uint32_t);
+template void Scramble_Padding(std::vector<double>&, uint32_t);
+template void Scramble_Padding(std::vector<Real10_Slot>&, uint32_t);
+
 }  // namespace support::numeric_keys

@@ -28,7 +28,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace support::numeric_keys {
@@ -103,6 +106,34 @@ template <class Key> std::vector<uint32_t> Stable_Order(const std::vector<Key>& 
 // equal keys in ascending number order; a permutation check included.
 template <class Key> bool Is_Stable_Order(const std::vector<Key>& keys, const std::vector<uint32_t>& order,
                                           bool descending);
+
+// Random bytes in the unused slot bytes 10 to 15 of Real10 keys (nothing
+// for the other types): equal values with different slot bytes are one key.
+template <class Key> void Scramble_Padding(std::vector<Key>& keys, uint32_t seed);
+
+// Inputs with order in them, from keys sorted ascending by Less: as they
+// are, rotated by a third (in order only in parts), organ pipe, nearly sorted
+// (1 % of the places swapped), descending, descending and rotated.
+template <class Key>
+std::vector<std::pair<std::string, std::vector<Key>>> Ordered_Variants(const std::vector<Key>& ascending,
+                                                                       uint32_t seed) {
+    const size_t n = ascending.size();
+    std::vector<std::pair<std::string, std::vector<Key>>> variants;
+    variants.emplace_back("ascending", ascending);
+    std::vector<Key> rotated(ascending.begin() + n / 3, ascending.end());
+    rotated.insert(rotated.end(), ascending.begin(), ascending.begin() + n / 3);
+    variants.emplace_back("ascending, rotated", rotated);
+    std::vector<Key> organ(ascending.begin(), ascending.begin() + n / 2);
+    organ.insert(organ.end(), ascending.rbegin(), ascending.rend() - n / 2);
+    variants.emplace_back("organ pipe", organ);
+    std::mt19937 random(seed);
+    std::vector<Key> nearly = ascending;
+    for (size_t k = 0; k < n / 100 + 1; ++k) std::swap(nearly[random() % n], nearly[random() % n]);
+    variants.emplace_back("nearly ascending", nearly);
+    variants.emplace_back("descending", std::vector<Key>(ascending.rbegin(), ascending.rend()));
+    variants.emplace_back("descending, rotated", std::vector<Key>(rotated.rbegin(), rotated.rend()));
+    return variants;
+}
 
 // Printable form of a key, for failure messages.
 std::string Describe(int32_t v);
