@@ -54,7 +54,7 @@ inline void Exchange_Blocks(uint32_t* a, uint32_t* b, int32_t c) {
 }  // namespace quicksort_detail
 
 // How many items ahead of a scan a set's Prefetch is asked about.
-constexpr int32_t Prefetch_Distance = 8;
+constexpr int32_t Scan_Prefetch_Distance = 8;
 
 // Sorts [first, last] (inclusive) in place.  A range of k items goes to
 // Run_Table when k - 1 <= cutoff, so cutoff must stay below Set::Largest_Run.
@@ -88,7 +88,7 @@ void Bucket_Quicksort(uint32_t* first, uint32_t* last, uint32_t cutoff) {
             for (;;) {
                 if (i > j) goto partitioned;
                 if constexpr (Has_Prefetch<Set>())
-                    if (i + Prefetch_Distance <= j) Set::Prefetch(a[i + Prefetch_Distance]);
+                    if (i + Scan_Prefetch_Distance <= j) Set::Prefetch(a[i + Scan_Prefetch_Distance]);
                 const uint32_t x = a[i];
                 const int c = Set::Compare_Keys(x, v);
                 if (c < 0) {
@@ -109,7 +109,7 @@ void Bucket_Quicksort(uint32_t* first, uint32_t* last, uint32_t cutoff) {
             for (;;) {
                 if (j < i) goto partitioned;
                 if constexpr (Has_Prefetch<Set>())
-                    if (j - Prefetch_Distance >= i) Set::Prefetch(a[j - Prefetch_Distance]);
+                    if (j - Scan_Prefetch_Distance >= i) Set::Prefetch(a[j - Scan_Prefetch_Distance]);
                 const uint32_t y = a[j];
                 const int c = Set::Compare_Keys(y, v);
                 if (c > 0) {

@@ -354,8 +354,8 @@ TEST(StringSorts, FactorsOfTheInPlaceSorts) {
                 << factor;
 }
 
-// Strings that end right before a guard page: no byte past a terminator is
-// read.  Many of them are prefixes of one another.
+// Strings that end right before a guard page: nothing is read in the page
+// after a terminator.  Many of them are prefixes of one another.
 TEST(StringSorts, StringsEndingAtAGuardPage) {
     String_Pool pool;
     std::mt19937 random(7);
