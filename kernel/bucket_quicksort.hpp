@@ -53,6 +53,9 @@ inline void Exchange_Blocks(uint32_t* a, uint32_t* b, int32_t c) {
 
 }  // namespace quicksort_detail
 
+// How many items ahead of a scan a set's Prefetch is asked about.
+constexpr int32_t Scan_Prefetch_Distance = 8;
+
 // Sorts [first, last] (inclusive) in place.  A range of k items goes to
 // Run_Table when k - 1 <= cutoff, so cutoff must stay below Set::Largest_Run.
 template <class Set>
@@ -84,6 +87,8 @@ void Bucket_Quicksort(uint32_t* first, uint32_t* last, uint32_t cutoff) {
             bool i_after;
             for (;;) {
                 if (i > j) goto partitioned;
+                if constexpr (Has_Prefetch<Set>())
+                    if (i + Scan_Prefetch_Distance <= j) Set::Prefetch(a[i + Scan_Prefetch_Distance]);
                 const uint32_t x = a[i];
                 const int c = Set::Compare_Keys(x, v);
                 if (c < 0) {
@@ -103,6 +108,8 @@ void Bucket_Quicksort(uint32_t* first, uint32_t* last, uint32_t cutoff) {
             bool j_before;
             for (;;) {
                 if (j < i) goto partitioned;
+                if constexpr (Has_Prefetch<Set>())
+                    if (j - Scan_Prefetch_Distance >= i) Set::Prefetch(a[j - Scan_Prefetch_Distance]);
                 const uint32_t y = a[j];
                 const int c = Set::Compare_Keys(y, v);
                 if (c > 0) {

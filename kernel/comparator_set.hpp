@@ -60,6 +60,16 @@ constexpr bool Has_Reversed_Arguments() {
         return false;
 }
 
+// A set whose items point at keys far apart in memory may declare
+// `static void Prefetch(uint32_t item)`, a hint that the item's key will be
+// read soon; it must not fault for any item of the range (a prefetch of an
+// address never does).  The quicksort's scans then ask ahead of their
+// comparisons.
+template <class Set>
+constexpr bool Has_Prefetch() {
+    return requires(uint32_t item) { Set::Prefetch(item); };
+}
+
 // A set of address items may also let the kernel hold keys in registers:
 //
 //   using Loaded = ...;                       a key as loaded from its address
@@ -89,6 +99,11 @@ struct Address_Set {
     static constexpr bool Reversed_Arguments = Has_Reversed_Arguments<Keys>();
 
     static int Compare_Keys(uint32_t a, uint32_t b) { return Keys::Compare_Keys(a, b); }
+    static void Prefetch(uint32_t item)
+        requires(Has_Prefetch<Keys>())
+    {
+        Keys::Prefetch(item);
+    }
 
     static bool Before(const Item& a, const Item& b) {
         const int c = Keys::Compare_Keys(a, b);

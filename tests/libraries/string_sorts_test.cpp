@@ -42,10 +42,34 @@ public:
         std::memcpy(guarded_.back()->data(), s.c_str(), s.size() + 1);
         return guarded_.back()->address();
     }
+    // A string whose first byte lies `alignment` bytes past a 16-byte boundary.
+    uint32_t Add_Aligned(const std::string& s, uint32_t alignment) {
+        const size_t bytes = s.size() + 1;
+        if (chunks_.empty() || chunk_used_ + 32 + bytes > Chunk_Bytes) {
+            chunks_.push_back(std::make_unique<uint8_t[]>(std::max(Chunk_Bytes, bytes + 32)));
+            chunk_used_ = 0;
+        }
+        uint8_t* p = chunks_.back().get() + chunk_used_;
+        p += (alignment - uintptr_t(p)) & 15;
+        std::memcpy(p, s.c_str(), bytes);
+        chunk_used_ = size_t(p - chunks_.back().get()) + bytes;
+        return Address(p);
+    }
+    // A string starting `offset` bytes into the first of two pages that have
+    // inaccessible pages on both sides; it may run on into the second page.
+    uint32_t Add_At_Page_Offset(const std::string& s, uint32_t offset) {
+        guarded_.push_back(std::make_unique<Guarded_Block>(2 * 4096, Placement::Against_Start));
+        uint8_t* p = guarded_.back()->data() + offset;
+        std::memcpy(p, s.c_str(), s.size() + 1);
+        return Address(p);
+    }
 
 private:
+    static constexpr size_t Chunk_Bytes = 1 << 16;
     std::deque<std::string> plain_;
     std::vector<std::unique_ptr<Guarded_Block>> guarded_;
+    std::vector<std::unique_ptr<uint8_t[]>> chunks_;
+    size_t chunk_used_ = 0;
 };
 
 const char* Text(uint32_t p) { return reinterpret_cast<const char*>(uintptr_t(p)); }
@@ -330,8 +354,8 @@ TEST(StringSorts, FactorsOfTheInPlaceSorts) {
                 << factor;
 }
 
-// Strings that end right before a guard page: no byte past a terminator is
-// read.  Many of them are prefixes of one another.
+// Strings that end right before a guard page: nothing is read in the page
+// after a terminator.  Many of them are prefixes of one another.
 TEST(StringSorts, StringsEndingAtAGuardPage) {
     String_Pool pool;
     std::mt19937 random(7);
@@ -342,6 +366,115 @@ TEST(StringSorts, StringsEndingAtAGuardPage) {
         items.push_back(pool.Add_Guarded(s));
     }
     Expect_All_Sorted(items, "guarded strings", Placement::Against_End, 0.0);
+}
+
+// ---- the edges of the comparison's steps ---------------------------------------
+//
+// Strings are compared several bytes at a time, starting anywhere in a
+// 16-byte block, never reading into a page that holds no byte of the string.
+// These inputs place differences and terminators at every offset from both
+// strings' alignments, next to guard pages and across page boundaries.
+
+// The same bytes for every length, none of them NUL: each is a prefix of the
+// longer ones.  Bytes >= 0x80 among them.
+std::string Pattern(uint32_t length) {
+    std::string s(length, ' ');
+    for (uint32_t k = 0; k < length; ++k) s[k] = char(k % 5 == 3 ? 0xA0 + k % 37 : 'A' + k * 7 % 26);
+    return s;
+}
+
+std::vector<uint32_t> Shuffled(std::vector<uint32_t> items, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::shuffle(items.begin(), items.end(), random);
+    return items;
+}
+
+// One difference at byte d (round d) of 72-byte strings: a larger and a
+// smaller byte (0x80 against 0x7F and 0xFF), and the string ending there,
+// each at every alignment, the alignments of the variants shifted against
+// each other.
+std::vector<uint32_t> Difference_At(String_Pool& pool, uint32_t d) {
+    std::vector<uint32_t> items;
+    std::string base = Pattern(72), low, high;
+    base[d] = char(0x80);
+    low = high = base;
+    low[d] = char(0x7F);
+    high[d] = char(0xFF);
+    for (uint32_t a = 0; a < 16; ++a) {
+        items.push_back(pool.Add_Aligned(base, a));
+        items.push_back(pool.Add_Aligned(low, (a + 5) & 15));
+        items.push_back(pool.Add_Aligned(high, (a * 3 + 1) & 15));
+        items.push_back(pool.Add_Aligned(base.substr(0, d), (a + 11) & 15));
+    }
+    return Shuffled(items, d);
+}
+
+// Every prefix of one 80-byte string, twice at different alignments: the
+// terminator at every offset of a block, and equal strings longer than 64
+// bytes.
+std::vector<uint32_t> Prefixes(String_Pool& pool, uint32_t round) {
+    std::vector<uint32_t> items;
+    for (uint32_t length = 0; length <= 80; ++length) {
+        items.push_back(pool.Add_Aligned(Pattern(length), (length * 5 + round) & 15));
+        items.push_back(pool.Add_Aligned(Pattern(length), (length * 7 + round + 3) & 15));
+    }
+    return Shuffled(items, round);
+}
+
+// Strings whose terminator is the last byte before a guard page, at every
+// alignment of their start: prefixes of one another, equal pairs, a last
+// byte changed, and longer strings in ordinary memory.
+std::vector<uint32_t> Ending_At_Guard_Pages(String_Pool& pool, uint32_t round) {
+    std::vector<uint32_t> items;
+    for (uint32_t length = 0; length <= 48; ++length) {
+        items.push_back(pool.Add_Guarded(Pattern(length)));
+        items.push_back(pool.Add_Guarded(Pattern(length)));
+        if (length > 0) {
+            std::string changed = Pattern(length);
+            changed.back() = char(0xC1);
+            items.push_back(pool.Add_Guarded(changed));
+        }
+        items.push_back(pool.Add_Aligned(Pattern(length + 1 + round), length & 15));
+    }
+    return Shuffled(items, round);
+}
+
+// Strings starting in the last 32 bytes of a page and running on into the
+// next: equal long strings, prefixes ending on either side of the boundary,
+// and a difference in the first byte past the boundary.
+std::vector<uint32_t> Across_A_Page_Boundary(String_Pool& pool, uint32_t round) {
+    std::vector<uint32_t> items;
+    for (uint32_t offset = 4064; offset < 4096; ++offset) {
+        items.push_back(pool.Add_At_Page_Offset(Pattern(70), offset));
+        items.push_back(pool.Add_At_Page_Offset(Pattern(offset - 4060), offset));
+        std::string changed = Pattern(70);
+        changed[4096 - offset] = char(0xE0 + round);
+        items.push_back(pool.Add_At_Page_Offset(changed, offset));
+    }
+    return Shuffled(items, round);
+}
+
+struct Step_Case {
+    const char* what;
+    uint32_t rounds;
+    std::vector<uint32_t> (*make)(String_Pool&, uint32_t round);
+};
+const Step_Case Step_Cases[] = {
+    {"difference at byte", 42, Difference_At},
+    {"prefixes", 3, Prefixes},
+    {"ending at guard pages", 2, Ending_At_Guard_Pages},
+    {"across a page boundary", 2, Across_A_Page_Boundary},
+};
+
+TEST(StringSorts, ComparisonStepEdges) {
+    for (const Step_Case& c : Step_Cases) {
+        for (uint32_t round = 0; round < c.rounds; ++round) {
+            String_Pool pool;
+            const std::vector<uint32_t> items = c.make(pool, round);
+            Expect_All_Sorted(items, std::string(c.what) + " " + std::to_string(round), Placement::Against_End,
+                              round % 2 ? 0.0 : 1.0);
+        }
+    }
 }
 
 // One pointer stored hundreds of times, the arrays right after a guard page:
