@@ -12,6 +12,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "kernel/bucket_pass.hpp"
 #include "kernel/bucket_quicksort.hpp"
 #include "kernel/bucket_split.hpp"
 #include "kernel/bucket_walk.hpp"
@@ -427,22 +428,8 @@ struct Rankel_Numeric {
             const Prefix p = numeric_detail::Prefix(Key::Order(key));
             return D == Direction::Inc ? map.Up(p) : map.Down(p);
         };
+        kernel::Scatter_Addresses(workspace, count, keys, n, Slot, 0, out, bucket);
         uint32_t* const counter = At<uint32_t>(workspace);
-        kernel::Clear_Counters(workspace, count * 4);
-        uint32_t key = keys;
-        for (uint32_t i = 0; i < n; ++i, key += Slot) ++counter[bucket(key)];
-        uint32_t r = out;
-        for (uint32_t c = 0; c < count; ++c) {
-            const uint32_t k = counter[c];
-            counter[c] = r;
-            r += 4 * k;
-        }
-        key = keys;
-        for (uint32_t i = 0; i < n; ++i, key += Slot) {
-            uint32_t& slot = counter[bucket(key)];
-            *At<uint32_t>(slot) = key;
-            slot += 4;
-        }
         platform::Reset_Fpu(platform::Sorting_Word);
         kernel::Bucket_Walk(counter, count, out, out + 4 * n, 4, Walk_Form::Plain, 0, 0,
                             [](uint32_t first, uint32_t k) { Sort_Bucket<false>(first, k); });

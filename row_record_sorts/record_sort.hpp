@@ -21,6 +21,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "kernel/bucket_pass.hpp"
 #include "kernel/bucket_quicksort.hpp"
 #include "kernel/bucket_split.hpp"
 #include "kernel/bucket_walk.hpp"
@@ -125,34 +126,10 @@ struct First_Key_Pass {
         return D == Direction::Inc ? c : Counters - 1 - c;
     }
 
-    // Clear counters counters, count, turn the counts into bucket starts in
-    // counter order, scatter the items in input order; every counter ends
-    // at its bucket's end.  bucket(first key address) gives the counter.
-    template <class Bucket>
-    static void Scatter_Items(uint32_t workspace, uint32_t counters, uint32_t data, uint32_t n, uint32_t width,
-                              uint32_t item_offset, uint32_t out, Bucket bucket) {
-        uint32_t* const counter = At<uint32_t>(workspace);
-        kernel::Clear_Counters(workspace, counters * 4);
-        uint32_t key = data;
-        for (uint32_t i = 0; i < n; ++i, key += width) ++counter[bucket(key)];
-        uint32_t r = out;
-        for (uint32_t c = 0; c < counters; ++c) {
-            const uint32_t k = counter[c];
-            counter[c] = r;
-            r += 4 * k;
-        }
-        key = data;
-        for (uint32_t i = 0; i < n; ++i, key += width) {
-            uint32_t& slot = counter[bucket(key)];
-            *At<uint32_t>(slot) = key + item_offset;
-            slot += 4;
-        }
-    }
-
     // The library's own counters.
     static void Distribute(uint32_t workspace, uint32_t data, uint32_t n, uint32_t width, uint32_t item_offset,
                            uint32_t out) {
-        Scatter_Items(workspace, Counters, data, n, width, item_offset, out, Counter);
+        kernel::Scatter_Addresses(workspace, Counters, data, n, width, item_offset, out, Counter);
     }
 
     // Up to Small_Limit items: the counters sized to the count.  The items'
@@ -176,7 +153,7 @@ struct First_Key_Pass {
             const Prefix p = Map::Order_Prefix(key);
             return D == Direction::Inc ? map.Up(p) : map.Down(p);
         };
-        Scatter_Items(workspace, count, data, n, width, item_offset, out, bucket);
+        kernel::Scatter_Addresses(workspace, count, data, n, width, item_offset, out, bucket);
         kernel::Bucket_Walk(At<const uint32_t>(workspace), count, out, out + 4 * n, 4, Walk_Form::Plain, 0, 0, Sort_Small_Bucket<Keys>);
     }
 
