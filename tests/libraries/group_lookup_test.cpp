@@ -11,6 +11,7 @@
 #include <deque>
 
 #include "support/callbacks.hpp"
+#include "support/group_capacity.hpp"
 #include "support/loader.hpp"
 #include "support/numeric_keys.hpp"
 #include "support/permutation_call.hpp"
@@ -328,33 +329,7 @@ void Expect_Groups(const std::vector<Key>& keys, bool descending) {
     Table_Record& t = g.table[0];
     EXPECT_EQ(t.group_count, G) << "fill mode keeps the capacity";
 
-    // A capacity one more than needed: the spare entry keeps its contents.
-    {
-        Guarded_Array<Group_Entry> bigger(G + 1);
-        const Group_Entry pattern{1, 2, 3, 4};
-        std::fill(bigger.begin(), bigger.end(), pattern);
-        t.groups = bigger.address();
-        t.group_count = G + 1;
-        EXPECT_EQ(Call_Entry<Key>(library, "C_", {g.table.address()}), 0);
-        EXPECT_EQ(t.group_count, G + 1);
-        EXPECT_TRUE(std::equal(want.begin(), want.end(), bigger.begin()));
-        EXPECT_TRUE(bigger[G] == pattern);
-    }
-    // One less: -16, nothing written at or beyond the capacity (a guard
-    // page), the record unchanged but its status.
-    if (G > 1) {
-        Guarded_Array<Group_Entry> smaller(G - 1);
-        t.groups = smaller.address();
-        t.group_count = G - 1;
-        t.status = 0;
-        const Table_Record before = t;
-        EXPECT_EQ(Call_Entry<Key>(library, "C_", {g.table.address()}), Status_Group_Capacity);
-        EXPECT_EQ(t.status, Status_Group_Capacity);
-        t.status = 0;
-        EXPECT_EQ(std::memcmp(&t, &before, sizeof t), 0);
-    }
-    t.groups = g.group_array.address();
-    t.group_count = G;
+    Expect_Capacities([&] { return Call_Entry<Key>(library, "C_", {g.table.address()}); }, t, want);
 }
 
 template <class Key>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <concepts>
 #include <cstring>
 #include <vector>
 
@@ -17,7 +18,9 @@ namespace support {
 // group_count stays as given; one less: -16, nothing written at or beyond
 // the capacity (a guard page) and the record unchanged but its status.
 // The record is called where it lies and left as it came.
-inline void Expect_Capacities(const void* c_entry, Table_Record& t, const std::vector<Group_Entry>& want) {
+// call_c runs C_ on t (with whatever else the export takes, a callback).
+template <std::invocable Call_C>
+void Expect_Capacities(Call_C call_c, Table_Record& t, const std::vector<Group_Entry>& want) {
     const Table_Record given = t;
     const uint32_t G = uint32_t(want.size());
     {
@@ -26,7 +29,7 @@ inline void Expect_Capacities(const void* c_entry, Table_Record& t, const std::v
         std::fill(bigger.begin(), bigger.end(), pattern);
         t.groups = bigger.address();
         t.group_count = G + 1;
-        EXPECT_EQ(Call_Export(c_entry, {Address(&t)}), 0);
+        EXPECT_EQ(call_c(), 0);
         EXPECT_EQ(t.group_count, G + 1);
         EXPECT_EQ(std::memcmp(bigger.begin(), want.data(), G * sizeof(Group_Entry)), 0);
         EXPECT_EQ(std::memcmp(&bigger[G], &pattern, sizeof pattern), 0);
@@ -37,12 +40,16 @@ inline void Expect_Capacities(const void* c_entry, Table_Record& t, const std::v
         t.group_count = G - 1;
         t.status = 0;
         const Table_Record before = t;
-        EXPECT_EQ(Call_Export(c_entry, {Address(&t)}), Status_Group_Capacity);
+        EXPECT_EQ(call_c(), Status_Group_Capacity);
         EXPECT_EQ(t.status, Status_Group_Capacity);
         t.status = 0;
         EXPECT_EQ(std::memcmp(&t, &before, sizeof t), 0);
     }
     t = given;
+}
+
+inline void Expect_Capacities(const void* c_entry, Table_Record& t, const std::vector<Group_Entry>& want) {
+    Expect_Capacities([&] { return Call_Export(c_entry, {Address(&t)}); }, t, want);
 }
 
 }  // namespace support
