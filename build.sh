@@ -4,6 +4,24 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+updated=0
+apt_install() {  # apt_install <required|optional> <package...>
+  local kind=$1
+  shift
+  [ $# -gt 0 ] || return 0
+  echo "installing: $*"
+  if [ "$updated" = 0 ]; then
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then dpkg --add-architecture i386; fi
+    apt-get update -q
+    updated=1
+  fi
+  if [ "$kind" = optional ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$@" || echo "not installed: $*"
+  else
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$@"
+  fi
+}
+
 need=()
 command -v cmake >/dev/null || need+=(cmake)
 command -v ninja >/dev/null || need+=(ninja-build)
@@ -11,18 +29,17 @@ command -v i686-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-i686)
 [ -d /usr/lib/gcc/x86_64-linux-gnu/12/32 ] || need+=(g++-multilib gcc-multilib)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 [ -f /usr/include/boost/sort/sort.hpp ] || need+=(libboost-dev)
-command -v wine >/dev/null && dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine wine32:i386)
+apt_install required "${need[@]}"
 # The bench's vqsort peer (32-bit Highway); without it the bench leaves vqsort out.
-optional=()
-[ -f /usr/lib/i386-linux-gnu/libhwy_contrib.so ] || optional+=(libhwy-dev:i386)
-if [ ${#need[@]} -gt 0 ] || [ ${#optional[@]} -gt 0 ]; then
-  echo "installing: ${need[*]} ${optional[*]}"
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then dpkg --add-architecture i386; fi
-  apt-get update -q
-  if [ ${#need[@]} -gt 0 ]; then DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${need[@]}"; fi
-  if [ ${#optional[@]} -gt 0 ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${optional[@]}" || echo "not installed: ${optional[*]}"
-  fi
+[ -f /usr/lib/i386-linux-gnu/libhwy_contrib.so ] || apt_install optional libhwy-dev:i386
+
+# The tests run 32-bit programs: the Windows build under 32-bit wine where
+# this machine runs 32-bit code, the Linux build under qemu-i386 where it
+# does not (wine cannot start there).
+if [ "$(tests/road32.sh)" = native ]; then
+  command -v wine >/dev/null && dpkg -s wine32:i386 >/dev/null 2>&1 || apt_install required wine wine32:i386
+else
+  command -v qemu-i386 >/dev/null || apt_install required qemu-user
 fi
 
 jobs=$(nproc)

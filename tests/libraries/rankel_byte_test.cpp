@@ -84,10 +84,11 @@ TEST(RankelByte, TicksMeasuredWhenAsked) {
     Workspace ws;
     Guarded_Array<uint8_t> key_array(keys.size());
     Guarded_Array<uint32_t> out(keys.size());
+    const support::Tick_Window window;
     Sort_Control control = Fresh_Control(ws.address(), 0);
     Array_Shape shape{uint32_t(keys.size())};
     EXPECT_EQ(Call_Export(Find_Export("Rankel_Byte_Inc", "Rankel_Byte_Inc"),
                           {Address(&control), Address(&shape), key_array.address(), out.address()}),
               0);
-    EXPECT_LE(control.ticks, 2u);
+    EXPECT_LE(control.ticks, window.Most_Ticks());
 }

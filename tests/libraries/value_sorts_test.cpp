@@ -493,10 +493,11 @@ TEST(ValueSorts, TicksMeasuredWhenAsked) {
     Workspace ws;
     Guarded_Array<float> source(keys.size()), destination(keys.size());
     std::copy(keys.begin(), keys.end(), source.begin());
+    const support::Tick_Window window;
     Sort_Control control = Fresh_Control(ws.address(), 0);
     Array_Shape shape{uint32_t(keys.size())};
     EXPECT_EQ(Call_Export(Find_Export("Plainsort_Real4_Inc", "Plainsort_Real4_Inc"),
                           {Address(&control), Address(&shape), source.address(), destination.address()}),
               0);
-    EXPECT_LE(control.ticks, 2u);
+    EXPECT_LE(control.ticks, window.Most_Ticks());
 }

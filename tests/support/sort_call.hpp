@@ -3,6 +3,7 @@
 #pragma once
 #include <stdint.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,6 +38,23 @@ void Expect_Shortcut(const Sort_Control& control, int32_t returned);
 // Expectations of a successful call with the tick flag set: status 0, field
 // 0x0C from the data address, cycles counted, no ticks.
 void Expect_Success(const Sort_Control& control, int32_t returned, uint32_t data);
+
+// The most clock ticks (18.2 a second) a call made inside this window may
+// report: the ticks of the wall time measured around it, plus the two
+// roundings of the tick counts read at the call's entry and exit.  Bounded
+// by time measured, not a fixed figure, so a slow machine or an emulator
+// makes the call longer, never the check wrong.
+class Tick_Window {
+public:
+    Tick_Window() : start_(std::chrono::steady_clock::now()) {}
+    uint32_t Most_Ticks() const {
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
+        return uint32_t((ms + 1.0) * 0.0182) + 2;
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_;
+};
 
 // One row of a check table: the arguments of the call and what it returns.
 // low_bits: the expected field 0x0C, or Untouched when the row fails before
