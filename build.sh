@@ -35,11 +35,13 @@ apt_install required "${need[@]}"
 
 # The tests run 32-bit programs: the Windows build under 32-bit wine where
 # this machine runs 32-bit code, the Linux build under qemu-i386 where it
-# does not (wine cannot start there).
+# does not (wine cannot start there).  qemu-user comes without its binfmt
+# registration: the tests call the emulator by name and the machine's own
+# settings stay as they were.
 if [ "$(tests/road32.sh)" = native ]; then
   command -v wine >/dev/null && dpkg -s wine32:i386 >/dev/null 2>&1 || apt_install required wine wine32:i386
 else
-  command -v qemu-i386 >/dev/null || apt_install required qemu-user
+  command -v qemu-i386 >/dev/null || apt_install required --no-install-recommends qemu-user
 fi
 
 jobs=$(nproc)
