@@ -9,10 +9,10 @@
 #pragma once
 #include <stdint.h>
 
-#include "kernel/group_table.hpp"
+#include "groups/group_families.hpp"
+#include "groups/group_table.hpp"
 #include "permutations/rankel_byte.hpp"
 #include "permutations/rankel_numeric.hpp"
-#include "row_record_sorts/group_families.hpp"
 
 namespace permutations {
 
