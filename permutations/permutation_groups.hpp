@@ -37,7 +37,7 @@ struct Numeric_Group_Order {
         requires(Key::Slot <= 8)
     {
         using Bits = typename Key::Image;
-        const Bits bits = numeric_detail::Load<Bits>(a);
+        const Bits bits = kernel::numeric_detail::Load<Bits>(a);
         if constexpr (__is_same(Key, Real4_Key) || __is_same(Key, Real8_Key))
             return Bits(bits << 1) == 0 ? Bits(0) : bits;
         else
