@@ -32,6 +32,10 @@ run fuzz-linux32 build/linux32/libraries/fuzz_tests --gtest_brief=1
 export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 run libraries-linux32-sanitized build/sanitized/libraries/library_tests --gtest_brief=1
 
+# The README's examples: programs that load a library by name and check their results.
+run example-sort_one_array-linux32 build/linux32/libraries/sort_one_array
+run example-group_round_trip-linux32 build/linux32/libraries/group_round_trip
+
 # Windows build: the same library tests in one wine process.
 # The wine prefix lives outside the tree: its system DLLs are not ours.
 export WINEPREFIX="${XDG_CACHE_HOME:-$HOME/.cache}/sortlib-wine32" WINEARCH=win32 WINEDEBUG=-all
@@ -42,6 +46,9 @@ wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 pushd build/win32/libraries >/dev/null
 run libraries-win32 wine library_tests.exe --gtest_brief=1
 run fuzz-win32 wine fuzz_tests.exe --gtest_brief=1
+# The README's examples.
+run example-sort_one_array-win32 wine sort_one_array.exe
+run example-group_round_trip-win32 wine group_round_trip.exe
 popd >/dev/null
 
 passed=0
