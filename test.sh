@@ -77,6 +77,10 @@ else
   skip libraries-linux32-sanitized "AddressSanitizer cannot start under qemu-i386"
 fi
 
+# The README's examples: programs that load a library by name and check their results.
+run example-sort_one_array-linux32 ${emulator[@]+"${emulator[@]}"} build/linux32/libraries/sort_one_array
+run example-group_round_trip-linux32 ${emulator[@]+"${emulator[@]}"} build/linux32/libraries/group_round_trip
+
 # Windows build: the same library tests in one wine process.
 if [ "$road" = native ]; then
   # The wine prefix lives outside the tree: its system DLLs are not ours.
@@ -88,10 +92,14 @@ if [ "$road" = native ]; then
   pushd build/win32/libraries >/dev/null
   run libraries-win32 wine library_tests.exe --gtest_brief=1
   run fuzz-win32 wine fuzz_tests.exe --gtest_brief=1
+  # The README's examples.
+  run example-sort_one_array-win32 wine sort_one_array.exe
+  run example-group_round_trip-win32 wine group_round_trip.exe
   popd >/dev/null
 else
-  skip libraries-win32 "32-bit wine cannot start on a machine that runs no 32-bit code"
-  skip fuzz-win32 "32-bit wine cannot start on a machine that runs no 32-bit code"
+  for pass in libraries-win32 fuzz-win32 example-sort_one_array-win32 example-group_round_trip-win32; do
+    skip "$pass" "32-bit wine cannot start on a machine that runs no 32-bit code"
+  done
 fi
 
 passed=0

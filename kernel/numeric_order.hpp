@@ -7,9 +7,12 @@
 //
 // Each key maps to an unsigned integer (two words for Real10) whose plain
 // unsigned order is the ascending key order; a descending library compares
-// the same images the other way round.
+// the same images the other way round.  One image per type serves every
+// family; the 8-byte images also come as two 32-bit halves.
 #pragma once
 #include <stdint.h>
+
+#include "kernel/frame.hpp"
 
 namespace kernel {
 
@@ -17,14 +20,41 @@ inline uint32_t Order_Image_Int4(int32_t v) { return uint32_t(v) ^ 0x80000000u; 
 inline uint32_t Order_Image_Uint4(uint32_t v) { return v; }
 inline uint64_t Order_Image_Int8(int64_t v) { return uint64_t(v) ^ 0x8000000000000000ull; }
 
+// Without a branch: 2^31 plus or minus the magnitude bits.  Both zeros meet
+// at 2^31, a larger negative magnitude (NaNs of sign 1 the largest) comes
+// lower, and a larger positive one higher.
 inline uint32_t Order_Image_Real4(uint32_t bits) {
-    if ((bits & 0x7FFFFFFFu) == 0) return 0x80000000u;  // both zeros
-    return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+    const uint32_t flip = 0u - (bits >> 31);
+    const uint32_t magnitude = bits & 0x7FFFFFFFu;
+    return 0x80000000u + ((magnitude ^ flip) - flip);
 }
 
 inline uint64_t Order_Image_Real8(uint64_t bits) {
     if ((bits & 0x7FFFFFFFFFFFFFFFull) == 0) return 0x8000000000000000ull;
     return (bits & 0x8000000000000000ull) ? ~bits : bits | 0x8000000000000000ull;
+}
+
+// An 8-byte image as two 32-bit halves: on a 32-bit machine the comparisons
+// then need no 64-bit arithmetic and keep their values in registers.
+struct Split_Image {
+    uint32_t high, low;
+};
+
+// Order_Image_Int8 by halves, from the key's address.
+inline Split_Image Int8_Halves(uint32_t key) {
+    const uint32_t* word = At<const uint32_t>(key);
+    return Split_Image{word[1] ^ 0x80000000u, word[0]};
+}
+
+// Order_Image_Real8 by halves: both zeros meet at 2^63, a negative key is
+// complemented, a positive one gets its sign bit set.
+inline Split_Image Real8_Halves(uint32_t key) {
+    const uint32_t* word = At<const uint32_t>(key);
+    const uint32_t low = word[0];
+    uint32_t high = word[1];
+    high = ((high << 1) | low) == 0 ? 0 : high;  // -0 as +0
+    const uint32_t flip = uint32_t(int32_t(high) >> 31);
+    return Split_Image{high ^ (flip | 0x80000000u), low ^ flip};
 }
 
 // A Real10 value: bytes 0-7 the significand with its explicit integer bit,
@@ -77,5 +107,12 @@ inline Real10_Image Order_Image_Real10(const void* slot) {
     __builtin_memcpy(&sign_exponent, p + 8, 2);
     return Order_Image_Real10(significand, sign_exponent);
 }
+
+// An unsigned prefix of an order image: its order follows the image order
+// and equal images share it (Real10: the exponent word and the top 47
+// significand bits).
+inline uint32_t Image_Prefix(uint32_t image) { return image; }
+inline uint64_t Image_Prefix(uint64_t image) { return image; }
+inline uint64_t Image_Prefix(const Real10_Image& image) { return (uint64_t(image.high) << 47) | (image.low >> 17); }
 
 }  // namespace kernel

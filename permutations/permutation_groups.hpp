@@ -9,10 +9,10 @@
 #pragma once
 #include <stdint.h>
 
-#include "kernel/group_table.hpp"
+#include "groups/group_families.hpp"
+#include "groups/group_table.hpp"
 #include "permutations/rankel_byte.hpp"
 #include "permutations/rankel_numeric.hpp"
-#include "row_record_sorts/group_families.hpp"
 
 namespace permutations {
 
@@ -37,7 +37,7 @@ struct Numeric_Group_Order {
         requires(Key::Slot <= 8)
     {
         using Bits = typename Key::Image;
-        const Bits bits = numeric_detail::Load<Bits>(a);
+        const Bits bits = kernel::numeric_detail::Load<Bits>(a);
         if constexpr (__is_same(Key, Real4_Key) || __is_same(Key, Real8_Key))
             return Bits(bits << 1) == 0 ? Bits(0) : bits;
         else

@@ -3,7 +3,7 @@
 #pragma once
 #include "kernel/direction.hpp"
 #include "kernel/frame.hpp"
-#include "permutations/presorted.hpp"
+#include "kernel/presorted.hpp"
 #include "permutations/permutation_checks.hpp"
 
 namespace permutations {
@@ -24,7 +24,7 @@ struct Rankel_Byte {
 
         const uint32_t n = At<Array_Shape>(shape)->count;
         const uint8_t* key = At<const uint8_t>(keys);
-        if (Presorted_Permutation<D>(n, [key](uint32_t i) { return key[i]; }, At<uint32_t>(out)))
+        if (kernel::Presorted_Permutation<D>(n, [key](uint32_t i) { return key[i]; }, At<uint32_t>(out)))
             return kernel::Frame_Succeed();
         uint32_t* counter = At<uint32_t>(workspace);
         kernel::Clear_Counters(workspace, Counter_Bytes);

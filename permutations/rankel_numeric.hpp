@@ -3,12 +3,10 @@
 // the bucket walk sorts every bucket that needs it by key and then by
 // address, and the final pass turns the addresses into element numbers.
 //
-// One template over a key-traits struct and the direction.  A key-traits
-// struct gives the slot, the count limit, the counter count, the ascending
-// bucket map (Counter), the walker form with its exact range (ascending
-// numbering), and Image: a value whose plain order is the ascending key
-// order of kernel/numeric_order.hpp.  The descending library numbers the
-// counters from the other end and compares the images the other way round.
+// One template over a key-traits struct (kernel/numeric_buckets.hpp: slot,
+// count limit, bucket map, walker form, order image) and the direction.  The
+// descending library numbers the counters from the other end and compares
+// the images the other way round.
 #pragma once
 #include <stdint.h>
 
@@ -20,9 +18,10 @@
 #include "kernel/final_pass.hpp"
 #include "kernel/frame.hpp"
 #include "kernel/input_order.hpp"
+#include "kernel/numeric_buckets.hpp"
 #include "kernel/numeric_order.hpp"
+#include "kernel/presorted.hpp"
 #include "permutations/permutation_checks.hpp"
-#include "permutations/presorted.hpp"
 
 namespace permutations {
 
@@ -30,73 +29,15 @@ using kernel::At;
 using kernel::Direction;
 using kernel::Walk_Form;
 
+// The six key types.
+using kernel::Int4_Key;
+using kernel::Uint4_Key;
+using kernel::Int8_Key;
+using kernel::Real4_Key;
+using kernel::Real8_Key;
+using kernel::Real10_Key;
+
 namespace numeric_detail {
-
-// The integer map f(m): one counter per value below 8192, above that the
-// position of the leading bit and the 12 bits after it.  With s the shift
-// that leaves 13 significant bits (0 below 8192), f(m) = s * 4096 + (m >> s):
-// the leading bit of m >> s adds the 4096 that (p - 11) * 4096 counts on top
-// of s * 4096.  A bit scan and a shift, no branch.
-inline uint32_t Log_Linear(uint32_t m) {
-    const int32_t p = 31 - __builtin_clz(m | 1);
-    const int32_t s = p > 12 ? p - 12 : 0;
-    return uint32_t(s) * 4096u + (m >> s);
-}
-
-inline uint32_t Log_Linear(uint64_t m) {
-    const uint32_t high = uint32_t(m >> 32);
-    if (high == 0) return Log_Linear(uint32_t(m));
-    const int32_t s = 31 - __builtin_clz(high) + 32 - 12;  // 20 .. 51
-    return uint32_t(s) * 4096u + uint32_t(m >> s);
-}
-
-// Signed keys: center + f(v) for v >= 0, center - f(-v) below.  The most
-// negative value needs no case of its own: its magnitude 2^(w-1) gives
-// f = center, so it lands on counter 0, below every other value.
-template <class Unsigned>
-inline uint32_t Signed_Counter(Unsigned bits, uint32_t center) {
-    const Unsigned negative = Unsigned(0) - (bits >> (sizeof(Unsigned) * 8 - 1));
-    const Unsigned magnitude = (bits ^ negative) - negative;
-    const uint32_t f = Log_Linear(magnitude);
-    const uint32_t flip = uint32_t(negative);
-    return center + ((f ^ flip) - flip);
-}
-
-// The float map in one counter space of 0x7F003: with x = the biased
-// exponent and the 10 fraction bits after the leading bit, u = x - (band
-// start) + 1 clamped to 0 .. 0x3F801 is 0 below the normal band [2^-126,
-// 2^128), m + 1 inside it and 0x3F801 above it (infinities and NaNs
-// included).  The ascending counter is 0x3F801 + u for sign 0 and 0x3F801 - u
-// for sign 1: magnitudes below the band of either sign share 0x3F801, and a
-// NaN goes to the outermost counter of its sign.
-constexpr uint32_t Float_Center = 0x3F801;
-constexpr uint32_t Float_Counters = 0x7F003;
-
-inline uint32_t Float_Counter(int32_t x, int32_t band_start, uint32_t sign) {
-    int32_t u = x - band_start + 1;
-    u = u < 0 ? 0 : u;
-    u = u > int32_t(Float_Center) ? int32_t(Float_Center) : u;
-    const uint32_t flip = 0u - sign;
-    return Float_Center + ((uint32_t(u) ^ flip) - flip);
-}
-
-// The Real4 image of the comparisons: the order of kernel/numeric_order.hpp
-// without a branch.  It is 2^31 plus or minus the magnitude bits: both zeros
-// meet at 2^31, a larger negative magnitude (NaNs of sign 1 the largest)
-// comes lower, and a larger positive one higher.  That differs from
-// Order_Image_Real4 by a constant 1 on the negative side only, which changes
-// no comparison.
-inline uint32_t Real4_Image(uint32_t bits) {
-    const uint32_t flip = 0u - (bits >> 31);
-    const uint32_t magnitude = bits & 0x7FFFFFFFu;
-    return 0x80000000u + ((magnitude ^ flip) - flip);
-}
-
-// An 8-byte image as two 32-bit halves: on a 32-bit machine the comparisons
-// then need no 64-bit arithmetic and keep their values in registers.
-struct Split_Image {
-    uint32_t high, low;
-};
 
 // Whether (h1, l1, a1) < (h2, l2, a2) read as 96-bit numbers: one subtraction
 // with borrow through the three words, no branch.  The address word breaks
@@ -109,23 +50,6 @@ inline bool Less_96(uint32_t h1, uint32_t l1, uint32_t a1, uint32_t h2, uint32_t
     return borrow;
 }
 
-// Order_Image_Int8 by halves.
-inline Split_Image Int8_Halves(uint32_t key) {
-    const uint32_t* word = At<const uint32_t>(key);
-    return Split_Image{word[1] ^ 0x80000000u, word[0]};
-}
-
-// Order_Image_Real8 by halves: both zeros meet at 2^63, a negative key is
-// complemented, a positive one gets its sign bit set.
-inline Split_Image Real8_Halves(uint32_t key) {
-    const uint32_t* word = At<const uint32_t>(key);
-    const uint32_t low = word[0];
-    uint32_t high = word[1];
-    high = ((high << 1) | low) == 0 ? 0 : high;  // -0 as +0
-    const uint32_t flip = uint32_t(int32_t(high) >> 31);
-    return Split_Image{high ^ (flip | 0x80000000u), low ^ flip};
-}
-
 // The same with the Real10 image's three words and the address.
 inline bool Less_128(const kernel::Real10_Image& x, uint32_t a, const kernel::Real10_Image& y, uint32_t b) {
     unsigned int difference;
@@ -136,118 +60,7 @@ inline bool Less_128(const kernel::Real10_Image& x, uint32_t a, const kernel::Re
     return borrow;
 }
 
-template <class T>
-inline T Load(uint32_t address) {
-    T v;
-    __builtin_memcpy(&v, At<const uint8_t>(address), sizeof v);
-    return v;
-}
-
-// An unsigned prefix of an order image: its order follows the image order
-// and equal images share it (Real10: the exponent word and the top 47
-// significand bits).
-inline uint32_t Prefix(uint32_t image) { return image; }
-inline uint64_t Prefix(uint64_t image) { return image; }
-inline uint64_t Prefix(const kernel::Real10_Image& image) { return (uint64_t(image.high) << 47) | (image.low >> 17); }
-
-// The bits of a key seen as the float, double or x87 extended value they
-// encode; may alias the integer words the other paths read.
-typedef float Real4_Native __attribute__((may_alias));
-typedef double Real8_Native __attribute__((may_alias));
-typedef long double Real10_Native __attribute__((may_alias));
-
 }  // namespace numeric_detail
-
-// ---- the six key types -------------------------------------------------------
-
-struct Int4_Key {
-    static constexpr uint32_t Slot = 4, Count_Limit = 0x3FFFFFFF, Counters = 0x28000;
-    static constexpr Walk_Form Form = Walk_Form::Skip;
-    static constexpr uint32_t Exact_First = 0x12001, Exact_Last = 0x15FFF;
-    using Image = uint32_t;
-    static uint32_t Counter(uint32_t key) {
-        return numeric_detail::Signed_Counter(*At<const uint32_t>(key), 0x14000);
-    }
-    static Image Order(uint32_t key) { return kernel::Order_Image_Int4(*At<const int32_t>(key)); }
-};
-
-struct Uint4_Key {
-    static constexpr uint32_t Slot = 4, Count_Limit = 0x3FFFFFFF, Counters = 0x15000;
-    static constexpr Walk_Form Form = Walk_Form::Edge_Start;
-    static constexpr uint32_t Exact_First = 0, Exact_Last = 0x1FFF;
-    using Image = uint32_t;
-    static uint32_t Counter(uint32_t key) { return numeric_detail::Log_Linear(*At<const uint32_t>(key)); }
-    static Image Order(uint32_t key) { return *At<const uint32_t>(key); }
-};
-
-struct Int8_Key {
-    static constexpr uint32_t Slot = 8, Count_Limit = 0x1FFFFFFF, Counters = 0x68000;
-    static constexpr Walk_Form Form = Walk_Form::Skip;
-    static constexpr uint32_t Exact_First = 0x32001, Exact_Last = 0x35FFF;
-    using Image = uint64_t;
-    static uint32_t Counter(uint32_t key) {
-        return numeric_detail::Signed_Counter(numeric_detail::Load<uint64_t>(key), 0x34000);
-    }
-    static Image Order(uint32_t key) { return kernel::Order_Image_Int8(numeric_detail::Load<int64_t>(key)); }
-    static numeric_detail::Split_Image Halves(uint32_t key) { return numeric_detail::Int8_Halves(key); }
-};
-
-struct Real4_Key {
-    static constexpr uint32_t Slot = 4, Count_Limit = 0x3FFFFFFF, Counters = numeric_detail::Float_Counters;
-    static constexpr Walk_Form Form = Walk_Form::Plain;
-    static constexpr uint32_t Exact_First = 0, Exact_Last = 0;
-    using Image = uint32_t;
-    static uint32_t Counter(uint32_t key) {
-        const uint32_t bits = *At<const uint32_t>(key);
-        return numeric_detail::Float_Counter(int32_t((bits & 0x7FFFFFFFu) >> 13), 1 * 1024, bits >> 31);
-    }
-    static Image Order(uint32_t key) { return numeric_detail::Real4_Image(*At<const uint32_t>(key)); }
-    // A key of a counter inside the normal band: exponent 1 .. 254.
-    using Native = numeric_detail::Real4_Native;
-    static bool In_Window(uint32_t key) { return ((*At<const uint32_t>(key) >> 23) & 0xFFu) - 1u < 254u; }
-};
-
-struct Real8_Key {
-    static constexpr uint32_t Slot = 8, Count_Limit = 0x1FFFFFFF, Counters = numeric_detail::Float_Counters;
-    static constexpr Walk_Form Form = Walk_Form::Plain;
-    static constexpr uint32_t Exact_First = 0, Exact_Last = 0;
-    using Image = uint64_t;
-    static uint32_t Counter(uint32_t key) {
-        const uint32_t high = At<const uint32_t>(key)[1];  // sign, exponent, top 20 fraction bits
-        return numeric_detail::Float_Counter(int32_t((high & 0x7FFFFFFFu) >> 10), 0x381 * 1024, high >> 31);
-    }
-    static Image Order(uint32_t key) { return kernel::Order_Image_Real8(numeric_detail::Load<uint64_t>(key)); }
-    static numeric_detail::Split_Image Halves(uint32_t key) { return numeric_detail::Real8_Halves(key); }
-    // Exponent 0x381 .. 0x47E.
-    using Native = numeric_detail::Real8_Native;
-    static bool In_Window(uint32_t key) { return ((At<const uint32_t>(key)[1] >> 20) & 0x7FFu) - 0x381u < 254u; }
-};
-
-struct Real10_Key {
-    static constexpr uint32_t Slot = 16, Count_Limit = 0x0FFFFFFF, Counters = numeric_detail::Float_Counters;
-    static constexpr Walk_Form Form = Walk_Form::Plain;
-    static constexpr uint32_t Exact_First = 0, Exact_Last = 0;
-    using Image = kernel::Real10_Image;
-    static uint32_t Counter(uint32_t key) {
-        const uint32_t significand_high = At<const uint32_t>(key)[1];
-        const uint32_t sign_exponent = *At<const uint16_t>(key + 8);
-        const uint32_t exponent = sign_exponent & 0x7FFFu;
-        int32_t x = int32_t(exponent * 1024u + ((significand_high >> 21) & 0x3FFu));
-        // An unnormal (integer bit clear, exponent neither 0 nor all ones)
-        // orders like a NaN: the outermost counter of its sign, wherever its
-        // exponent lies.
-        if (exponent != 0 && !(significand_high >> 31)) x = 0x7FFF * 1024;
-        return numeric_detail::Float_Counter(x, 0x3F81 * 1024, sign_exponent >> 15);
-    }
-    static Image Order(uint32_t key) { return kernel::Order_Image_Real10(At<const void>(key)); }
-    // Exponent 0x3F81 .. 0x407E with the integer bit set (an unnormal of
-    // such an exponent goes to its sign's outermost counter).
-    using Native = numeric_detail::Real10_Native;
-    static bool In_Window(uint32_t key) {
-        const uint32_t exponent = *At<const uint16_t>(key + 8) & 0x7FFFu;
-        return (exponent - 0x3F81u < 254u) & (At<const uint32_t>(key)[1] >> 31);
-    }
-};
 
 // ---- the comparator set of key addresses -------------------------------------
 
@@ -286,7 +99,7 @@ struct Numeric_Address_Set {
             x = y;
             y = t;
         }
-        if constexpr (__is_same(Loaded, numeric_detail::Split_Image)) {
+        if constexpr (__is_same(Loaded, kernel::Split_Image)) {
             const int high = int(y.high < x.high) - int(x.high < y.high);
             const int low = int(y.low < x.low) - int(x.low < y.low);
             return high != 0 ? high : low;
@@ -297,14 +110,14 @@ struct Numeric_Address_Set {
 
     // Whether two keys as Key_Of gives them are equal (Compare_Loaded 0).
     static bool Equal_Loaded(const Loaded& x, const Loaded& y) {
-        if constexpr (__is_same(Loaded, numeric_detail::Split_Image))
+        if constexpr (__is_same(Loaded, kernel::Split_Image))
             return ((x.high ^ y.high) | (x.low ^ y.low)) == 0;
         else
             return x == y;
     }
 
     static bool Loaded_Before(const Loaded& x, uint32_t a, const Loaded& y, uint32_t b) {
-        if constexpr (__is_same(Loaded, numeric_detail::Split_Image)) {
+        if constexpr (__is_same(Loaded, kernel::Split_Image)) {
             if constexpr (D == Direction::Inc)
                 return numeric_detail::Less_96(x.high, x.low, a, y.high, y.low, b);
             else  // larger key first, the lower address still first among equals
@@ -398,7 +211,7 @@ struct Rankel_Numeric {
 
         const uint32_t n = At<Array_Shape>(shape)->count;
         // Keys in order or in reverse order: one read pass.
-        if (Presorted_Permutation<D>(n, [keys](uint32_t i) { return Key::Order(keys + i * Slot); }, At<uint32_t>(out)))
+        if (kernel::Presorted_Permutation<D>(n, [keys](uint32_t i) { return Key::Order(keys + i * Slot); }, At<uint32_t>(out)))
             return kernel::Frame_Succeed();
         if (n <= Small_Limit)
             Small_Pass(workspace, keys, n, out);
@@ -417,15 +230,15 @@ struct Rankel_Numeric {
     static constexpr unsigned Small_Bits = 16;
     static constexpr uint32_t Small_Limit = 1u << Small_Bits;
     static_assert((4u << Small_Bits) <= Counter_Bytes);
-    using Prefix = decltype(numeric_detail::Prefix(Image()));
+    using Prefix = decltype(kernel::Image_Prefix(Image()));
 
     static void Small_Pass(uint32_t workspace, uint32_t keys, uint32_t n, uint32_t out) {
         const unsigned bits = kernel::Counter_Bits(n, Small_Bits);
         const uint32_t count = 1u << bits;
         const auto map = kernel::Range_Buckets<Prefix>::Over(
-            n, bits, [keys](uint32_t i) { return numeric_detail::Prefix(Key::Order(keys + i * Slot)); });
+            n, bits, [keys](uint32_t i) { return kernel::Image_Prefix(Key::Order(keys + i * Slot)); });
         auto bucket = [&map](uint32_t key) {
-            const Prefix p = numeric_detail::Prefix(Key::Order(key));
+            const Prefix p = kernel::Image_Prefix(Key::Order(key));
             return D == Direction::Inc ? map.Up(p) : map.Down(p);
         };
         kernel::Scatter_Addresses(workspace, count, keys, n, Slot, 0, out, bucket);
@@ -468,7 +281,7 @@ struct Rankel_Numeric {
         if (count >= Split_Least && count <= Split_Most &&
             Split::Split(
                 item, count, D == Direction::Inc,
-                [](uint32_t key) { return numeric_detail::Prefix(Key::Order(key)); },
+                [](uint32_t key) { return kernel::Image_Prefix(Key::Order(key)); },
                 [](uint32_t* part, uint32_t k) { Sort_Part<Window>(uint32_t(uintptr_t(part)), k); }))
             return;
         Sort_Part<Window>(first, count);

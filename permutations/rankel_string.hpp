@@ -10,7 +10,7 @@
 #include "kernel/frame.hpp"
 #include "kernel/string_order.hpp"
 #include "permutations/permutation_checks.hpp"
-#include "row_record_sorts/group_families.hpp"
+#include "groups/group_families.hpp"
 
 namespace permutations {
 

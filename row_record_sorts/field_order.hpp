@@ -46,7 +46,6 @@
 #include "kernel/direction.hpp"
 #include "kernel/frame.hpp"
 #include "kernel/numeric_order.hpp"
-#include "permutations/rankel_numeric.hpp"
 
 namespace row_record_sorts {
 
@@ -88,20 +87,20 @@ struct Uint4_Field {
     }
 };
 
-// The floating images are the branch-free forms the numeric permutation
-// builders compare: random signs cost no mispredicted branches.
+// The floating images are the branch-free ones of kernel/numeric_order.hpp:
+// random signs cost no mispredicted branches.
 struct Real4_Field {
     static constexpr uint32_t Size = 4, Limit = 0x1FFFFFFF, Key_Type = 3;
     static int Compare(uint32_t x, uint32_t y) {
-        using permutations::numeric_detail::Real4_Image;
-        return field_detail::Sign(Real4_Image(*At<const uint32_t>(x)), Real4_Image(*At<const uint32_t>(y)));
+        using kernel::Order_Image_Real4;
+        return field_detail::Sign(Order_Image_Real4(*At<const uint32_t>(x)), Order_Image_Real4(*At<const uint32_t>(y)));
     }
 };
 
 struct Real8_Field {
     static constexpr uint32_t Size = 8, Limit = 0x0FFFFFFF, Key_Type = 4;
     static int Compare(uint32_t x, uint32_t y) {
-        using permutations::numeric_detail::Real8_Halves;
+        using kernel::Real8_Halves;
         const auto a = Real8_Halves(x), b = Real8_Halves(y);
         const int high = field_detail::Sign(a.high, b.high);
         return high != 0 ? high : field_detail::Sign(a.low, b.low);

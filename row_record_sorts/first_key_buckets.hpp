@@ -4,9 +4,10 @@
 //
 // A map gives Counters, Counter(address of the first key), and where some
 // counters hold one key value each (Exact_Range) their ascending bounds
-// Exact_First .. Exact_Last.  The Int8 and floating maps are those of the
-// numeric permutation builders; Int4 and Uint4 keep 15 significant bits
-// here, and the Byte first blocks bucket by their four-byte prefix.
+// Exact_First .. Exact_Last.  The Int8 and floating maps are those of
+// kernel/numeric_buckets.hpp, which the numeric permutation builders use
+// too; Int4 and Uint4 keep 15 significant bits here, and the Byte first
+// blocks bucket by their four-byte prefix.
 //
 // Order_Prefix(address of the first key): an unsigned integer whose order
 // follows the first key's ascending order and which equal first keys share;
@@ -14,7 +15,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "permutations/rankel_numeric.hpp"
+#include "kernel/numeric_buckets.hpp"
 #include "row_record_sorts/field_order.hpp"
 
 namespace row_record_sorts {
@@ -50,7 +51,7 @@ struct First_Key<Int4_Field> {
         const uint32_t f = bucket_detail::Log_Linear<15>((bits ^ negative) - negative);
         return 294912u + ((f ^ negative) - negative);
     }
-    static uint32_t Order_Prefix(uint32_t key) { return permutations::Int4_Key::Order(key); }
+    static uint32_t Order_Prefix(uint32_t key) { return kernel::Int4_Key::Order(key); }
 };
 
 template <>
@@ -59,7 +60,7 @@ struct First_Key<Uint4_Field> {
     static constexpr bool Has_Exact = true;
     static constexpr uint32_t Exact_First = 0, Exact_Last = 32767;
     static uint32_t Counter(uint32_t key) { return bucket_detail::Log_Linear<15>(*At<const uint32_t>(key)); }
-    static uint32_t Order_Prefix(uint32_t key) { return permutations::Uint4_Key::Order(key); }
+    static uint32_t Order_Prefix(uint32_t key) { return kernel::Uint4_Key::Order(key); }
 };
 
 template <class Key, bool Exact>
@@ -68,15 +69,15 @@ struct Numeric_First_Key {
     static constexpr bool Has_Exact = Exact;
     static constexpr uint32_t Exact_First = Key::Exact_First, Exact_Last = Key::Exact_Last;
     static uint32_t Counter(uint32_t key) { return Key::Counter(key); }
-    static auto Order_Prefix(uint32_t key) { return permutations::numeric_detail::Prefix(Key::Order(key)); }
+    static auto Order_Prefix(uint32_t key) { return kernel::Image_Prefix(Key::Order(key)); }
 };
 
 // -8,191 .. 8,191 exact; -2^63 alone on counter 0.
-template <> struct First_Key<Int8_Field> : Numeric_First_Key<permutations::Int8_Key, true> {};
+template <> struct First_Key<Int8_Field> : Numeric_First_Key<kernel::Int8_Key, true> {};
 // Sign, exponent and 10 fraction bits; NaN-like keys in the outermost counter of their sign.
-template <> struct First_Key<Real4_Field> : Numeric_First_Key<permutations::Real4_Key, false> {};
-template <> struct First_Key<Real8_Field> : Numeric_First_Key<permutations::Real8_Key, false> {};
-template <> struct First_Key<Real10_Field> : Numeric_First_Key<permutations::Real10_Key, false> {};
+template <> struct First_Key<Real4_Field> : Numeric_First_Key<kernel::Real4_Key, false> {};
+template <> struct First_Key<Real8_Field> : Numeric_First_Key<kernel::Real8_Key, false> {};
+template <> struct First_Key<Real10_Field> : Numeric_First_Key<kernel::Real10_Key, false> {};
 
 // Byte_Prefix_Key: the first four bytes read big-endian, so its unsigned
 // order is the order of the bytes one by one.  Below 2^16 one counter per

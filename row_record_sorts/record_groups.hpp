@@ -15,8 +15,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "groups/group_families.hpp"
 #include "row_record_sorts/field_order.hpp"
-#include "row_record_sorts/group_families.hpp"
 
 namespace row_record_sorts {
 

@@ -29,7 +29,7 @@
 #include "kernel/final_pass.hpp"
 #include "kernel/frame.hpp"
 #include "kernel/input_order.hpp"
-#include "permutations/presorted.hpp"
+#include "kernel/presorted.hpp"
 #include "row_record_sorts/field_order.hpp"
 #include "row_record_sorts/first_key_buckets.hpp"
 
@@ -303,7 +303,7 @@ int32_t Sort_Items(uint32_t control, uint32_t shape, uint32_t data, uint32_t ind
     // Ordered_Item compares in the library's direction: its "ascending" is
     // the library's order.
     const uint32_t first_item = data + plan.item_offset;
-    if (permutations::Presorted_Permutation<Direction::Inc>(
+    if (kernel::Presorted_Permutation<Direction::Inc>(
             plan.n, [=](uint32_t i) { return Ordered_Item<Keys>{first_item + i * plan.width}; }, At<uint32_t>(index)))
         return kernel::Frame_Succeed();
     if (plan.n <= Library::Pass::Small_Limit) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "row_record_sorts/group_families.hpp"
+#include "groups/group_families.hpp"
 #include "support/shape_check_rows.hpp"
 
 using kernel::Compared_Fields;

@@ -6,10 +6,10 @@
 #pragma once
 #include <stdint.h>
 
+#include "groups/group_table.hpp"
+#include "groups/table_checks.hpp"
 #include "include/sortlib.h"
 #include "kernel/direction.hpp"
-#include "kernel/group_table.hpp"
-#include "kernel/table_checks.hpp"
 
 namespace lookups {
 

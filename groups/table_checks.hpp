@@ -6,10 +6,10 @@
 #pragma once
 #include <stdint.h>
 
+#include "groups/group_table.hpp"
 #include "include/sortlib.h"
 #include "kernel/direction.hpp"
 #include "kernel/frame.hpp"
-#include "kernel/group_table.hpp"
 
 namespace kernel {
 

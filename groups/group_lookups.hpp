@@ -1,5 +1,5 @@
 // The lookups of every family against grouped tables (see
-// kernel/group_table.hpp for the group-family struct they are built on):
+// groups/group_table.hpp for the group-family struct they are built on):
 //
 // Bisect_Lookup (B_): for every item of an unsorted query table, a bisection
 // over the reference's groups; the answer is the group's position or -1.
@@ -11,9 +11,9 @@
 #pragma once
 #include <stdint.h>
 
+#include "groups/group_table.hpp"
 #include "include/sortlib.h"
 #include "kernel/frame.hpp"
-#include "kernel/group_table.hpp"
 
 namespace lookups {
 

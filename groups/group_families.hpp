@@ -9,7 +9,7 @@
 //       positive: b comes first.  Only the sign counts.
 //   static constexpr bool Transitive = true;   (optional) Equal is an
 //       equivalence, so the group cut may compare neighbours (see
-//       kernel/group_table.hpp); not for callbacks.
+//       groups/group_table.hpp); not for callbacks.
 //   using Loaded = ...;   (optional, with Transitive) a key as loaded once:
 //   static Loaded Load(const kernel::Compared_Fields&, uint32_t item);
 //   static bool Loaded_Equal(const Loaded&, const Loaded&);
@@ -31,12 +31,12 @@
 #pragma once
 #include <stdint.h>
 
+#include "groups/group_lookups.hpp"
+#include "groups/group_table.hpp"
+#include "groups/lookup_checks.hpp"
+#include "groups/table_checks.hpp"
 #include "include/sortlib.h"
 #include "kernel/direction.hpp"
-#include "kernel/group_table.hpp"
-#include "kernel/table_checks.hpp"
-#include "row_record_sorts/group_lookups.hpp"
-#include "row_record_sorts/lookup_checks.hpp"
 
 namespace lookups {
 

@@ -5,7 +5,7 @@
 // the caller's floating-point state, the status byte of a Table_Record.
 //
 // A family plugs in with a group-family struct of static members (the
-// lookups of row_record_sorts/group_lookups.hpp read the same struct):
+// lookups of groups/group_lookups.hpp read the same struct):
 //
 //   static constexpr Group_Fp Fp;            how the caller's FP state is treated
 //   static int32_t Group_Checks(const Table_Record&, Walk_Table&, Compared_Fields&);
@@ -26,9 +26,9 @@
 //   static int32_t Check_Lookup_Keys(const Walk_Table& reference, const Walk_Table& query);
 //       (optional) the same for B_ and S_
 //   Transitive, Loaded, Load, Loaded_Equal, Loaded_Compare, Cut_Key
-//       (optional): see row_record_sorts/group_families.hpp
+//       (optional): see groups/group_families.hpp
 //
-// kernel/table_checks.hpp and row_record_sorts/lookup_checks.hpp hold the
+// groups/table_checks.hpp and groups/lookup_checks.hpp hold the
 // check tables of the three table shapes (keys, rows, records) as templates;
 // a family normally only supplies Equal and Compare (its order struct) and
 // names its types.
@@ -207,7 +207,7 @@ constexpr bool Compares_With_Previous() {
 }
 
 // A family whose keys the walks may load once and keep (see
-// row_record_sorts/group_families.hpp).
+// groups/group_families.hpp).
 template <class Family>
 constexpr bool Has_Loaded_Group_Keys() {
     return Compares_With_Previous<Family>() && requires(const Compared_Fields& f) {
