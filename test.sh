@@ -65,6 +65,8 @@ run32() {
 
 # The deliverables import nothing and export exactly their table rows.
 run exports tests/check_exports.sh build/win32/libraries build/linux32/libraries
+# The README's code is the examples' code.
+run readme-examples tests/check_readme_examples.sh
 
 # Linux build: kernel units and the libraries through the loader.
 if [ -x build/linux32/tests/kernel_tests ]; then run32 kernel-linux32 build/linux32/tests/kernel_tests --gtest_brief=1; fi
