@@ -79,9 +79,8 @@ struct First_Byte_Pass {
         const auto item = [strings](uint32_t i) {
             return What == String_Item::Key_Address ? uint32_t(uintptr_t(strings + i)) : strings[i];
         };
-        if (n >= 2 && Sort_If_Ordered(At<uint32_t>(out), n, item, String_Keys<String_From::Byte_0, What, D>::Compare_Keys,
-                                      Ties<What>))
-            return true;
+        using Whole_Strings = String_Keys<String_From::Byte_0, What, D>;
+        if (n >= 2 && Sort_If_Ordered(At<uint32_t>(out), n, item, Whole_Strings::Compare_Keys, Ties<What>)) return true;
         Scatter<What>(counter, strings, n, out);
         Sort_Buckets<Set>(counter, out, n);
         return true;

@@ -40,8 +40,8 @@ uint64_t comparisons = 0;
 
 enum class Answer { Always_Before, Always_After, Never_Equal, Mostly_Before, Random };
 
-// Keys of int32 slots; every Compare_Keys counted, the answer as the
-// Behaviour says (Never_Equal: the keys' order, but "after" for equal keys).
+// Keys of int32 slots; every Compare_Keys counted and answered as A says
+// (Never_Equal: the keys' order, but "after" for equal keys).
 template <Answer A>
 struct Counted_Keys {
     static constexpr uint32_t Largest_Run = 2048;
@@ -125,7 +125,8 @@ std::vector<uint32_t> Ordered_Input(Input input, uint32_t n, uint32_t distinct, 
     std::vector<uint32_t> items(n);
     for (uint32_t& x : items) x = (input == Input::All_Equal ? 7u : random() % distinct) << 8 | (random() & 0xFF);
     const auto by_key = [](uint32_t a, uint32_t b) { return Key_Of(a) < Key_Of(b); };
-    if (input == Input::Ascending || input == Input::Last_Pair_Swapped) std::stable_sort(items.begin(), items.end(), by_key);
+    if (input == Input::Ascending || input == Input::Last_Pair_Swapped)
+        std::stable_sort(items.begin(), items.end(), by_key);
     if (input == Input::Descending) std::stable_sort(items.rbegin(), items.rend(), by_key);
     if (input == Input::Last_Pair_Swapped) {  // the last two keys differ, then swap them
         items[n - 1] = (uint32_t(Key_Of(items[n - 2])) + 1) << 8;
@@ -153,9 +154,9 @@ TEST(OrderedItems, OnePassAndTheTieRules) {
                         // In place: the items read from the slots they are stored back to.
                         std::vector<uint32_t> slot = input;
                         const auto item = [&](uint32_t i) { return slot[i]; };
-                        const bool done = by_value ? kernel::Sort_If_Ordered(slot.data(), n, item, order, kernel::Ties_By_Value)
-                                                   : kernel::Sort_If_Ordered(slot.data(), n, item, order,
-                                                                             kernel::Ties_In_Input_Order);
+                        const bool done =
+                            by_value ? kernel::Sort_If_Ordered(slot.data(), n, item, order, kernel::Ties_By_Value)
+                                     : kernel::Sort_If_Ordered(slot.data(), n, item, order, kernel::Ties_In_Input_Order);
                         const auto key_less = [](uint32_t a, uint32_t b) { return Key_Of(a) < Key_Of(b); };
                         const bool monotone = std::is_sorted(input.begin(), input.end(), key_less) ||
                                               std::is_sorted(input.rbegin(), input.rend(), key_less);

@@ -537,7 +537,8 @@ enum class Order_Shape { Ascending, Descending, All_Equal, Last_Pair_Swapped };
 std::vector<uint32_t> Ordered_Items(Order_Shape shape, uint32_t n, uint32_t distinct, bool descending) {
     std::mt19937 random(n + distinct);
     std::vector<uint32_t> items(n);
-    for (uint32_t& x : items) x = (random() & 0xFFFFFF00u) | (shape == Order_Shape::All_Equal ? 9 : random() % distinct);
+    for (uint32_t& x : items)
+        x = (random() & 0xFFFFFF00u) | (shape == Order_Shape::All_Equal ? 9 : random() % distinct);
     const auto by_key = [](uint32_t a, uint32_t b) { return (a & 0xFF) < (b & 0xFF); };
     const bool up = (shape == Order_Shape::Descending) == descending;
     if (up)
@@ -560,10 +561,12 @@ TEST(CallbackSorts, OrderedInputCostsOneCallPerPair) {
                     SCOPED_TRACE("shape " + std::to_string(int(shape)) + " n=" + std::to_string(n) + " distinct " +
                                  std::to_string(distinct) + (descending ? " Dec" : " Inc"));
                     calls = 0;
-                    const std::vector<uint32_t> order = Rankel(Library("Rankel", descending), items, Low_Byte_Compare, 0.0);
+                    const std::vector<uint32_t> order =
+                        Rankel(Library("Rankel", descending), items, Low_Byte_Compare, 0.0);
                     const uint32_t rankel_calls = calls;
                     calls = 0;
-                    const std::vector<uint32_t> sorted = Homesort(Library("Homesort", descending), items, Low_Byte_Compare, 0.0);
+                    const std::vector<uint32_t> sorted =
+                        Homesort(Library("Homesort", descending), items, Low_Byte_Compare, 0.0);
                     const uint32_t home_calls = calls;
                     EXPECT_EQ(order, Rankel_Reference(items, Low_Byte_Compare, descending));
                     EXPECT_EQ(sorted, Home_Reference(items, Low_Byte_Compare, descending));
