@@ -18,7 +18,9 @@
 // and every peer's, must equal that reference element for element.
 // Inputs: "words" (3 to 10 random lower-case letters), "urls" (one long
 // shared prefix, then two numbers), "distinct16" (16 distinct strings);
-// sizes 10^4 to 10^6 (those of --sizes within that range).
+// sizes 10^4 to 10^6 (those of --sizes within that range); and the words
+// sorted or reversed by string ("sorted-words", "reversed-words", inputs
+// sorted and reversed) at 10^6 only.
 //
 // Suite "callbacks": what a caller pays is the number of callback calls.
 // Calls per item of Rankel_Call_Inc and Homesort_Call_Inc at cut-off factors
