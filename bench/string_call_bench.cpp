@@ -18,13 +18,16 @@
 // and every peer's, must equal that reference element for element.
 // Inputs: "words" (3 to 10 random lower-case letters), "urls" (one long
 // shared prefix, then two numbers), "distinct16" (16 distinct strings);
-// sizes 10^4 to 10^6 (those of --sizes within that range).
+// sizes 10^4 to 10^6 (those of --sizes within that range); and the words
+// sorted or reversed by string ("sorted-words", "reversed-words", inputs
+// sorted and reversed) at 10^6 only.
 //
 // Suite "callbacks": what a caller pays is the number of callback calls.
 // Calls per item of Rankel_Call_Inc and Homesort_Call_Inc at cut-off factors
-// 0, 1 and 3 on random distinct items at 10^5 and 10^6, next to std::sort
-// and std::stable_sort with a counting comparator and log2(n!), each with
-// its ratio to log2(n!).  Every result is checked.
+// 0, 1 and 3 on random distinct items at 10^5 and 10^6, and on the same items
+// sorted and reversed at 10^6, next to std::sort and std::stable_sort with a
+// counting comparator and log2(n!), each with its ratio to log2(n!).  Every
+// result is checked.  The counts do not depend on the machine.
 #include <boost/sort/spreadsort/string_sort.hpp>
 
 #include <stdio.h>
@@ -44,17 +47,26 @@ namespace {
 
 using bench::Input;
 
-enum class Words { Random_Words, Url_Like, Few_Distinct };
+enum class Words { Random_Words, Url_Like, Few_Distinct, Sorted_Words, Reversed_Words };
 const char* Name(Words w) {
     switch (w) {
         case Words::Random_Words: return "words";
         case Words::Url_Like: return "urls";
         case Words::Few_Distinct: return "distinct16";
+        case Words::Sorted_Words: return "sorted-words";
+        case Words::Reversed_Words: return "reversed-words";
     }
     return "?";
 }
 // The input shape a string input is selected by (--inputs).
-Input Shape_Of(Words w) { return w == Words::Few_Distinct ? Input::Distinct16 : Input::Uniform; }
+Input Shape_Of(Words w) {
+    switch (w) {
+        case Words::Few_Distinct: return Input::Distinct16;
+        case Words::Sorted_Words: return Input::Sorted;
+        case Words::Reversed_Words: return Input::Reversed;
+        default: return Input::Uniform;
+    }
+}
 
 // The strings live in one pool; the items are pointers into it.
 struct String_Set {
@@ -70,7 +82,9 @@ String_Set Make_Strings(Words w, uint32_t n) {
     for (uint32_t i = 0; i < n; ++i) {
         std::string s;
         switch (w) {
-            case Words::Random_Words: {
+            case Words::Random_Words:
+            case Words::Sorted_Words:
+            case Words::Reversed_Words: {
                 const uint32_t length = 3 + random() % 8;
                 for (uint32_t k = 0; k < length; ++k) s += char('a' + random() % 26);
                 break;
@@ -99,6 +113,14 @@ String_Set Make_Strings(Words w, uint32_t n) {
     std::iota(order.begin(), order.end(), 0u);
     std::shuffle(order.begin(), order.end(), random);
     for (uint32_t i = 0; i < n; ++i) set.items.push_back(set.pool.data() + offsets[order[i]]);
+    // Sorted and reversed words: by string (strcmp order), ties by pointer.
+    if (w == Words::Sorted_Words || w == Words::Reversed_Words) {
+        std::sort(set.items.begin(), set.items.end(), [](const char* a, const char* b) {
+            const int c = strcmp(a, b);
+            return c < 0 || (c == 0 && a < b);
+        });
+        if (w == Words::Reversed_Words) std::reverse(set.items.begin(), set.items.end());
+    }
     return set;
 }
 
@@ -283,9 +305,11 @@ namespace bench_suites {
 void String_Suite(const bench::Options& options, bench::Table& table) {
     table.title = "String sorts (peers give the same order: ratio peer time / our time)";
     table.columns = {{"stable_sort"}, {"std::sort"}, {"string_sort"}};
-    for (Words w : {Words::Random_Words, Words::Url_Like, Words::Few_Distinct}) {
+    for (Words w : {Words::Random_Words, Words::Url_Like, Words::Few_Distinct, Words::Sorted_Words,
+                    Words::Reversed_Words}) {
+        const bool ordered = w == Words::Sorted_Words || w == Words::Reversed_Words;
         for (uint32_t n : options.sizes) {
-            if (n < 10000 || n > 1000000) continue;
+            if (n < (ordered ? 1000000u : 10000u) || n > 1000000) continue;  // ordered words at 10^6 only
             const String_Set set = Make_Strings(w, n);
             for (Family f : {Family::Rankel, Family::Plainsort, Family::Homesort})
                 String_Row(options, table, f, w, set.items);
@@ -305,9 +329,16 @@ void Callback_Suite(const bench::Options& options, bench::Table& table) {
     headers.push_back("std::sort");
     headers.push_back("std::stable_sort");
     bool header_printed = false;
-    for (uint32_t n : {100000u, 1000000u}) {
-        if (!options.Selected(std::string("callbacks ") + rankel_name + " " + home_name + " uniform", Input::Uniform,
-                              n))
+    struct Callback_Input {
+        Input input;
+        uint32_t n;
+    };
+    for (const Callback_Input& row : {Callback_Input{Input::Uniform, 100000u}, Callback_Input{Input::Uniform, 1000000u},
+                                      Callback_Input{Input::Sorted, 1000000u},
+                                      Callback_Input{Input::Reversed, 1000000u}}) {
+        const uint32_t n = row.n;
+        if (!options.Selected(std::string("callbacks ") + rankel_name + " " + home_name + " " + bench::Name(row.input),
+                              row.input, n))
             continue;
         auto rankel = reinterpret_cast<Rankel_Call_Export>(bench::Find_Export(rankel_name, rankel_name));
         auto home = reinterpret_cast<Home_Call_Export>(bench::Find_Export(home_name, home_name));
@@ -315,22 +346,23 @@ void Callback_Suite(const bench::Options& options, bench::Table& table) {
         if (!header_printed) {
             header_printed = true;
             if (options.markdown) {
-                printf("\n**%s, random distinct items (ratio to log2(n!) in brackets)**\n\n| n | log2(n!)/n",
+                printf("\n**%s, distinct items (ratio to log2(n!) in brackets)**\n\n| n | input | log2(n!)/n",
                        table.title.c_str());
                 for (const std::string& h : headers) printf(" | %s", h.c_str());
-                printf(" |\n|--:|--:");
+                printf(" |\n|--:|---|--:");
                 for (size_t i = 0; i < headers.size(); ++i) printf("|--:");
                 printf("|\n");
             } else {
-                printf("\n%s, random distinct items (ratio to log2(n!) in brackets)\n%9s %12s", table.title.c_str(),
-                       "n", "log2(n!)/n");
+                printf("\n%s, distinct items (ratio to log2(n!) in brackets)\n%9s %9s %12s", table.title.c_str(),
+                       "n", "input", "log2(n!)/n");
                 for (const std::string& h : headers) printf(" %18s", h.c_str());
                 printf("\n");
             }
         }
         std::vector<uint32_t> items(n);
         std::iota(items.begin(), items.end(), 0u);
-        std::shuffle(items.begin(), items.end(), std::mt19937(n));
+        if (row.input == Input::Uniform) std::shuffle(items.begin(), items.end(), std::mt19937(n));
+        if (row.input == Input::Reversed) std::reverse(items.begin(), items.end());
         const double bound = std::lgamma(double(n) + 1.0) / std::log(2.0);
         std::string failures;
         const auto cell = [&](uint64_t calls, bool right, const std::string& name) {
@@ -376,10 +408,10 @@ void Callback_Suite(const bench::Options& options, bench::Table& table) {
         std::stable_sort(work.begin(), work.end(), [&](uint32_t a, uint32_t b) { return ++count, a < b; });
         cells.push_back(cell(count, Is_Identity(work), "std::stable_sort"));
         if (options.markdown) {
-            printf("| 10^%d | %.2f", int(std::lround(std::log10(double(n)))), bound / n);
+            printf("| 10^%d | %s | %.2f", int(std::lround(std::log10(double(n)))), bench::Name(row.input), bound / n);
             for (const std::string& c : cells) printf(" | %s", c.c_str());
         } else {
-            printf("%9u %12.2f", n, bound / n);
+            printf("%9u %9s %12.2f", n, bench::Name(row.input), bound / n);
             for (const std::string& c : cells) printf(" %18s", c.c_str());
         }
         if (!failures.empty()) printf("%sWRONG RESULT (*): %s", options.markdown ? " | " : "  ", failures.c_str());

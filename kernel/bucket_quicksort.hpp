@@ -14,12 +14,23 @@
 // the items already passed would stop them there anyway, so the result is the
 // same; with a caller's callback that answers inconsistently the cursors still
 // never leave the range.
+//
+// Every range carries a budget of lopsided partitions, floor(log2 m) for the
+// m items of the whole call.  A partition whose larger side keeps more than
+// 7/8 of its range spends one unit for both sides; a range that finds its
+// budget spent is heap sorted instead.  Random pivots under a consistent
+// order almost never spend it all, so the work stays the quicksort's; an
+// order that keeps every partition lopsided (a callback that never answers
+// "equal", or always the same) costs at most floor(log2 m) partitions of
+// each item and a heap sort, O(m log m) comparisons in all.  The result is
+// the same either way: address ties make the order total.
 #pragma once
 #include <stdint.h>
 
 #include "kernel/address_sort.hpp"
 #include "kernel/comparator_set.hpp"
 #include "kernel/frame.hpp"
+#include "kernel/heap_sort.hpp"
 #include "kernel/pivot.hpp"
 #include "kernel/run_cutoff.hpp"
 #include "kernel/run_table.hpp"
@@ -34,6 +45,7 @@ struct Bucket_Quicksort_State {
     struct Range {
         uint32_t* first;
         uint32_t* last;
+        uint32_t budget;  // lopsided partitions still allowed
     };
     static inline constinit Range partition_stack[40]{};
 };
@@ -56,6 +68,13 @@ inline void Exchange_Blocks(uint32_t* a, uint32_t* b, int32_t c) {
 // How many items ahead of a scan a set's Prefetch is asked about.
 constexpr int32_t Scan_Prefetch_Distance = 8;
 
+// The lopsided partitions a range of m items may make: floor(log2 m).
+inline uint32_t Lopsided_Budget(uint32_t m) { return 31u - uint32_t(__builtin_clz(m)); }
+
+// Whether a partition of m items whose larger side keeps `larger` of them is
+// lopsided (more than 7/8 of the range on one side): 1 or 0.
+inline uint32_t Lopsided(uint32_t m, uint32_t larger) { return uint32_t(larger > m - m / 8); }
+
 // Sorts [first, last] (inclusive) in place.  A range of k items goes to
 // Run_Table when k - 1 <= cutoff, so cutoff must stay below Set::Largest_Run.
 template <class Set>
@@ -66,15 +85,20 @@ void Bucket_Quicksort(uint32_t* first, uint32_t* last, uint32_t cutoff) {
     uint32_t top = 0;
     uint32_t* a = first;  // the current range is a[0 .. h]
     int32_t h = int32_t(last - first);
+    uint32_t budget = Lopsided_Budget(uint32_t(h) + 1);
     for (;;) {
         const uint32_t m = uint32_t(h) + 1;
-        if (m - 1 <= cutoff || m < 3) {
-            Run_Table<Set>::Sort(a, a, m);
+        if (m - 1 <= cutoff || m < 3 || budget == 0) {
+            if (m - 1 <= cutoff || m < 3)
+                Run_Table<Set>::Sort(a, a, m);
+            else
+                Heap_Sort<Set>(a, m);
         pop:
             if (top == 0) return;
             --top;
             a = stack[top].first;
             h = int32_t(stack[top].last - a);
+            budget = stack[top].budget;
             continue;
         }
 
@@ -195,13 +219,14 @@ void Bucket_Quicksort(uint32_t* first, uint32_t* last, uint32_t cutoff) {
         }
         const int32_t before_count = before_last - before_first + 1;
         const int32_t after_count = after_last - after_first + 1;
+        budget -= Lopsided(m, uint32_t(before_count > after_count ? before_count : after_count));
         if (before_count >= 2 && after_count >= 2) {
             if (before_count >= after_count) {
-                stack[top++] = {a, a + before_last};
+                stack[top++] = {a, a + before_last, budget};
                 a += after_first;
                 h = after_count - 1;
             } else {
-                stack[top++] = {a + after_first, a + after_last};
+                stack[top++] = {a + after_first, a + after_last, budget};
                 h = before_last;
             }
         } else if (before_count >= 2) {

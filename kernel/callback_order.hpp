@@ -80,6 +80,12 @@ struct Callback_Keys {
         if (a == b) return 0;
         return -Callback_Order<D>(Item_Of(b), Item_Of(a));
     }
+    // The same comparison asked the other way round, a's item first: the
+    // ordered-input scan asks about the earlier of two neighbours first.
+    static int Compare_Keys_Forward(uint32_t a, uint32_t b) {
+        if (a == b) return 0;
+        return Callback_Order<D>(Item_Of(a), Item_Of(b));
+    }
 };
 
 }  // namespace kernel

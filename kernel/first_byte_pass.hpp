@@ -11,6 +11,7 @@
 #include "kernel/bucket_walk.hpp"
 #include "kernel/direction.hpp"
 #include "kernel/frame.hpp"
+#include "kernel/ordered_items.hpp"
 #include "kernel/string_order.hpp"
 
 namespace kernel {
@@ -57,11 +58,29 @@ struct First_Byte_Pass {
         }
     }
 
+    // Equal strings met by the ordered-input scan: key addresses keep input
+    // order; pointers go by ascending value, but for the empty strings,
+    // which keep input order as their unsorted bucket does.
+    template <String_Item What>
+    static void Ties(uint32_t* first, uint32_t count, bool down) {
+        if (What == String_Item::Key_Address || *At<const uint8_t>(first[0]) == 0)
+            Ties_In_Input_Order(first, count, down);
+        else
+            Ties_By_Value(first, count, down);
+    }
+
     // The whole pass: counts, scatter into out, every bucket sorted by Set.
+    // Strings already in order or in reverse order (whole strings, ties
+    // included) need no scatter: one scan after the counts writes them.
     // False, with nothing written to out, when a string pointer is null.
     template <String_Item What, class Set>
     static bool Distribute_And_Sort(uint32_t* counter, const uint32_t* strings, uint32_t n, uint32_t out) {
         if (!Histogram(counter, strings, n)) return false;
+        const auto item = [strings](uint32_t i) {
+            return What == String_Item::Key_Address ? uint32_t(uintptr_t(strings + i)) : strings[i];
+        };
+        using Whole_Strings = String_Keys<String_From::Byte_0, What, D>;
+        if (n >= 2 && Sort_If_Ordered(At<uint32_t>(out), n, item, Whole_Strings::Compare_Keys, Ties<What>)) return true;
         Scatter<What>(counter, strings, n, out);
         Sort_Buckets<Set>(counter, out, n);
         return true;

@@ -2,6 +2,7 @@
 // comparison callback: `out` is filled with the key addresses and sorted as
 // one range with the cut-off from the caller's factor, equal items by key
 // address (input order); the final pass turns addresses into element numbers.
+// Items already in order or in reverse order are found by one scan first.
 #pragma once
 #include <stdint.h>
 
@@ -9,6 +10,7 @@
 #include "kernel/callback_order.hpp"
 #include "kernel/final_pass.hpp"
 #include "kernel/frame.hpp"
+#include "kernel/ordered_items.hpp"
 #include "kernel/run_cutoff.hpp"
 #include "permutations/permutation_checks.hpp"
 #include "groups/group_families.hpp"
@@ -17,7 +19,8 @@ namespace permutations {
 
 template <kernel::Direction D>
 struct Rankel_Call {
-    using Set = kernel::Address_Set<kernel::Callback_Keys<kernel::Callback_Item::Key_Address, D>>;
+    using Keys = kernel::Callback_Keys<kernel::Callback_Item::Key_Address, D>;
+    using Set = kernel::Address_Set<Keys>;
     static constexpr uint32_t Count_Limit = 0x3FFFFFFF;
 
     // The checks, in their order; 0 = all passed.
@@ -38,9 +41,15 @@ struct Rankel_Call {
         kernel::Save_Fp();
         const uint32_t t = kernel::Prepare_Callback_Sort(n, factor);
         uint32_t* const slot = At<uint32_t>(out);
-        for (uint32_t i = 0; i < n; ++i) slot[i] = keys + 4 * i;
         kernel::callback_state.callback = callback;
-        kernel::Bucket_Quicksort<Set>(slot, slot + (n - 1), t);  // Run_Table alone when short
+        // Items in order or in reverse order cost n - 1 calls when the
+        // quicksort would run; shorter arrays go to Run_Table as they come.
+        const auto address = [keys](uint32_t i) { return keys + 4 * i; };
+        if (n - 1 <= t || !kernel::Sort_If_Ordered(slot, n, address, Keys::Compare_Keys_Forward,
+                                                    kernel::Ties_In_Input_Order)) {
+            for (uint32_t i = 0; i < n; ++i) slot[i] = address(i);
+            kernel::Bucket_Quicksort<Set>(slot, slot + (n - 1), t);  // Run_Table alone when short
+        }
         kernel::Record_Numbers_From_Pointers(slot, n, keys, 2);
         return kernel::Frame_Succeed();
     }

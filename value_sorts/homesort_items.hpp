@@ -1,13 +1,15 @@
 // Homesort of string pointers and of callback items: the whole array is one
 // range of the kernel's three-way quicksort of 4-byte items, with a cut-off
 // derived once per call from the count and the caller's factor.  Items with
-// equal keys end up by ascending unsigned value in both directions.
+// equal keys end up by ascending unsigned value in both directions.  Items
+// already in order or in reverse order are found by one scan first.
 #pragma once
 #include <stdint.h>
 
 #include "kernel/bucket_quicksort.hpp"
 #include "kernel/callback_order.hpp"
 #include "kernel/frame.hpp"
+#include "kernel/ordered_items.hpp"
 #include "kernel/run_cutoff.hpp"
 #include "kernel/string_order.hpp"
 #include "value_sorts/homesort.hpp"
@@ -42,6 +44,10 @@ struct Homesort_Items {
         kernel::Save_Fp();
         const uint32_t t = Form::Prepare(n, factor);
         uint32_t* const first = At<uint32_t>(data);
+        const auto item = [first](uint32_t i) { return first[i]; };
+        if ((n - 1 > t || Form::Scan_Short_Arrays) &&
+            kernel::Sort_If_Ordered(first, n, item, Form::Compare_Forward, kernel::Ties_By_Value))
+            return kernel::Frame_Succeed();
         kernel::Bucket_Quicksort<Set>(first, first + (n - 1), t);  // Run_Table alone when short
         return kernel::Frame_Succeed();
     }
@@ -53,7 +59,11 @@ struct Homesort_Items {
 template <Direction D>
 struct String_Form {
     static constexpr Direction Order = D;
-    using Set = kernel::Address_Set<kernel::String_Keys<kernel::String_From::Byte_0, kernel::String_Item::Pointer, D>>;
+    using Keys = kernel::String_Keys<kernel::String_From::Byte_0, kernel::String_Item::Pointer, D>;
+    using Set = kernel::Address_Set<Keys>;
+    // The ordered-input scan: on every count, the whole strings compared.
+    static constexpr bool Scan_Short_Arrays = true;
+    static int Compare_Forward(uint32_t s, uint32_t t) { return Keys::Compare_Keys(s, t); }
     static int32_t Check_Items(const uint32_t* strings, uint32_t n) {
         bool null = false;
         for (uint32_t i = 0; i < n; ++i) null |= strings[i] == 0;
@@ -69,7 +79,12 @@ struct String_Form {
 template <Direction D>
 struct Callback_Form {
     static constexpr Direction Order = D;
-    using Set = kernel::Address_Set<kernel::Callback_Keys<kernel::Callback_Item::Value, D>>;
+    using Keys = kernel::Callback_Keys<kernel::Callback_Item::Value, D>;
+    using Set = kernel::Address_Set<Keys>;
+    // The ordered-input scan only where the quicksort would run: shorter
+    // arrays keep the call sequence of Run_Table alone.
+    static constexpr bool Scan_Short_Arrays = false;
+    static int Compare_Forward(uint32_t x, uint32_t y) { return Keys::Compare_Keys_Forward(x, y); }
     static int32_t Check_Items(const uint32_t*, uint32_t) { return Status_Ok; }
     static uint32_t Prepare(uint32_t n, uint32_t factor) { return kernel::Prepare_Callback_Sort(n, factor); }
 };

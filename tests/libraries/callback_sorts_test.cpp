@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <numeric>
@@ -449,5 +450,132 @@ TEST(CallbackSorts, ArgumentOrderInLeavesAndMerges) {
                 }
             }
         } while (std::next_permutation(items.begin(), items.end()));
+    }
+}
+
+// ---- work bound: callbacks that are no order cost O(n log n) calls ---------------
+
+namespace {
+
+int32_t SORTLIB_CALL Always_After(uint32_t, uint32_t) { return ++calls, 1; }
+int32_t SORTLIB_CALL Always_Before(uint32_t, uint32_t) { return ++calls, -1; }
+int32_t SORTLIB_CALL Never_Equal(uint32_t a, uint32_t b) { return ++calls, a < b ? -1 : 1; }
+// A first answer against all the others: the ordered-input scan gives up at
+// once and the quicksort meets a constant answer.
+int32_t SORTLIB_CALL After_Once_Then_Before(uint32_t, uint32_t) { return ++calls == 1 ? 1 : -1; }
+int32_t SORTLIB_CALL Before_Once_Then_After(uint32_t, uint32_t) { return ++calls == 1 ? -1 : 1; }
+
+struct Bad_Callback_Row {
+    const char* what;
+    Callback callback;
+    Shape items;
+};
+
+const Bad_Callback_Row Bad_Callback_Rows[] = {
+    {"always +1", Always_After, Shape::Random},
+    {"always -1", Always_Before, Shape::Random},
+    {"never 0, all items equal", Never_Equal, Shape::All_Equal},
+    {"never 0, two values", Never_Equal, Shape::Few_Distinct},
+    {"random signs", Random_Compare, Shape::Random},
+    {"-1 once, then +1", Before_Once_Then_After, Shape::Random},
+    {"+1 once, then -1", After_Once_Then_Before, Shape::Random},
+};
+
+// Calls of one sort of the items with the callback: status 0 (checked by
+// the call helpers) and a permutation of the input.
+uint64_t Counted_Calls(bool rankel, bool descending, const std::vector<uint32_t>& items, Callback compare,
+                       double factor) {
+    calls = 0;
+    random_state = uint32_t(items.size());
+    if (rankel) {
+        std::vector<uint32_t> order = Rankel(Library("Rankel", descending), items, compare, factor);
+        const uint64_t count = calls;
+        std::sort(order.begin(), order.end());
+        for (uint32_t i = 0; i < order.size(); ++i)
+            if (order[i] != i) return ADD_FAILURE() << "not a permutation", count;
+        return count;
+    }
+    std::vector<uint32_t> result = Homesort(Library("Homesort", descending), items, compare, factor);
+    const uint64_t count = calls;
+    std::vector<uint32_t> expected = items;
+    std::sort(result.begin(), result.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(result, expected) << "not a permutation";
+    return count;
+}
+
+void Expect_Bounded(const Bad_Callback_Row& row, uint32_t n, bool rankel, bool descending, double factor) {
+    std::vector<uint32_t> items = Generate(row.items, n, n + 3);
+    if (row.items == Shape::Few_Distinct)
+        for (uint32_t& x : items) x &= 1;  // two values
+    const uint64_t count = Counted_Calls(rankel, descending, items, row.callback, factor);
+    EXPECT_LE(double(count), 4.0 * n * std::log2(double(n)))
+        << row.what << (rankel ? " Rankel" : " Homesort") << (descending ? " Dec" : " Inc") << " n=" << n
+        << " factor " << factor;
+}
+
+}  // namespace
+
+TEST(CallbackSorts, AnyCallbackCostsAtMostFourNLog2NCalls) {
+    for (const Bad_Callback_Row& row : Bad_Callback_Rows)
+        for (bool rankel : {true, false})
+            for (bool descending : {false, true})
+                for (double factor : {0.0, 3.0}) Expect_Bounded(row, 20000, rankel, descending, factor);
+    // A million items for the two answers the scan cannot cut short.
+    Expect_Bounded(Bad_Callback_Rows[5], 1000000, true, false, 3.0);
+    Expect_Bounded(Bad_Callback_Rows[6], 1000000, false, true, 0.0);
+}
+
+// ---- items already in order or in reverse order: n - 1 calls --------------------
+
+namespace {
+
+enum class Order_Shape { Ascending, Descending, All_Equal, Last_Pair_Swapped };
+
+// Items whose low byte is the key of Low_Byte_Compare: the other bytes make
+// equal keys different items, in random order within their run.
+std::vector<uint32_t> Ordered_Items(Order_Shape shape, uint32_t n, uint32_t distinct, bool descending) {
+    std::mt19937 random(n + distinct);
+    std::vector<uint32_t> items(n);
+    for (uint32_t& x : items)
+        x = (random() & 0xFFFFFF00u) | (shape == Order_Shape::All_Equal ? 9 : random() % distinct);
+    const auto by_key = [](uint32_t a, uint32_t b) { return (a & 0xFF) < (b & 0xFF); };
+    const bool up = (shape == Order_Shape::Descending) == descending;
+    if (up)
+        std::stable_sort(items.begin(), items.end(), by_key);
+    else
+        std::stable_sort(items.rbegin(), items.rend(), by_key);
+    if (shape == Order_Shape::Last_Pair_Swapped) std::swap(items[n / 2], items[n - 1]);
+    return items;
+}
+
+}  // namespace
+
+TEST(CallbackSorts, OrderedInputCostsOneCallPerPair) {
+    for (Order_Shape shape :
+         {Order_Shape::Ascending, Order_Shape::Descending, Order_Shape::All_Equal, Order_Shape::Last_Pair_Swapped}) {
+        for (uint32_t n : {65u, 3000u, 100000u}) {
+            for (uint32_t distinct : {3u, 256u}) {
+                for (bool descending : {false, true}) {
+                    const std::vector<uint32_t> items = Ordered_Items(shape, n, distinct, descending);
+                    SCOPED_TRACE("shape " + std::to_string(int(shape)) + " n=" + std::to_string(n) + " distinct " +
+                                 std::to_string(distinct) + (descending ? " Dec" : " Inc"));
+                    calls = 0;
+                    const std::vector<uint32_t> order =
+                        Rankel(Library("Rankel", descending), items, Low_Byte_Compare, 0.0);
+                    const uint32_t rankel_calls = calls;
+                    calls = 0;
+                    const std::vector<uint32_t> sorted =
+                        Homesort(Library("Homesort", descending), items, Low_Byte_Compare, 0.0);
+                    const uint32_t home_calls = calls;
+                    EXPECT_EQ(order, Rankel_Reference(items, Low_Byte_Compare, descending));
+                    EXPECT_EQ(sorted, Home_Reference(items, Low_Byte_Compare, descending));
+                    if (shape != Order_Shape::Last_Pair_Swapped) {
+                        EXPECT_LE(rankel_calls, n - 1);
+                        EXPECT_LE(home_calls, n - 1);
+                    }
+                }
+            }
+        }
     }
 }

@@ -532,3 +532,28 @@ TEST(StringSorts, WorkspaceBeyondTheCountersUntouched) {
         }
     }
 }
+
+// Strings already in order or in reverse order, equal strings (and empty
+// ones) in any order among themselves: one scan finds them, and every tie
+// rule must still hold.  A last pair out of place sends them to the sort.
+TEST(StringSorts, OrderedAndReversedInputWithTies) {
+    enum class Arrangement { Ascending, Descending, One_Pair_Swapped };
+    for (Shape shape : {Shape::Words, Shape::Many_Empty, Shape::Few_Distinct, Shape::Same_Pointer}) {
+        for (uint32_t n : {2u, 3u, 65u, 3000u}) {
+            for (Arrangement arrangement :
+                 {Arrangement::Ascending, Arrangement::Descending, Arrangement::One_Pair_Swapped}) {
+                String_Pool pool;
+                std::vector<uint32_t> items = Generate(pool, shape, n, n * 17 + uint32_t(shape));
+                const auto by_string = [](uint32_t a, uint32_t b) { return std::strcmp(Text(a), Text(b)) < 0; };
+                std::shuffle(items.begin(), items.end(), std::mt19937(n));  // ties in no particular order
+                if (arrangement == Arrangement::Descending)
+                    std::stable_sort(items.rbegin(), items.rend(), by_string);
+                else
+                    std::stable_sort(items.begin(), items.end(), by_string);
+                if (arrangement == Arrangement::One_Pair_Swapped) std::swap(items[n / 2], items[n - 1]);
+                Expect_All_Sorted(items, "shape=" + std::to_string(int(shape)) + " n=" + std::to_string(n) +
+                                             " arrangement " + std::to_string(int(arrangement)));
+            }
+        }
+    }
+}
