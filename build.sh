@@ -38,14 +38,17 @@ apt_install required "${need[@]}"
 # does not (wine cannot start there).  qemu-user comes without its binfmt
 # registration: the tests call the emulator by name and the machine's own
 # settings stay as they were.
-if [ "$(tests/road32.sh)" = native ]; then
+road=$(tests/road32.sh)
+if [ "$road" = native ]; then
   command -v wine >/dev/null && dpkg -s wine32:i386 >/dev/null 2>&1 || apt_install required wine wine32:i386
 else
   command -v qemu-i386 >/dev/null || apt_install required --no-install-recommends qemu-user
 fi
 
 jobs=$(nproc)
-cmake -S . -B build/linux32 -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+bench_march=native
+[ "$road" = native ] || bench_march=i686  # what qemu-i386 runs
+cmake -S . -B build/linux32 -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORTLIB_BENCH_MARCH=$bench_march >/dev/null
 cmake -S . -B build/win32 -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw32.cmake >/dev/null
 ninja -C build/linux32 -j "$jobs" deliverables
 ninja -C build/win32 -j "$jobs" deliverables
