@@ -70,23 +70,26 @@ inline void Reverse_Keeping_Ties(uint32_t n, Write write, Equal equal) {
     }
 }
 
-// Reverses the items [first, first + n) and then every run of equal items
-// again, so that equal items keep their order.
-template <class Item, class Equal>
-inline void Reverse_Items_Keeping_Ties(Item* first, uint32_t n, Equal equal) {
+// Reverses the items [first, first + n) in place, whole items.
+template <class Item>
+inline void Reverse_Items(Item* first, uint32_t n) {
+    if (n < 2) return;
     for (uint32_t i = 0, j = n - 1; i < j; ++i, --j) {
         const Item t = first[i];
         first[i] = first[j];
         first[j] = t;
     }
+}
+
+// Reverses the items [first, first + n) and then every run of equal items
+// again, so that equal items keep their order.
+template <class Item, class Equal>
+inline void Reverse_Items_Keeping_Ties(Item* first, uint32_t n, Equal equal) {
+    Reverse_Items(first, n);
     uint32_t start = 0;
     for (uint32_t i = 1; i <= n; ++i) {
         if (i < n && equal(first[start], first[i])) continue;
-        for (uint32_t a = start, b = i - 1; a < b; ++a, --b) {
-            const Item t = first[a];
-            first[a] = first[b];
-            first[b] = t;
-        }
+        Reverse_Items(first + start, i - start);
         start = i;
     }
 }

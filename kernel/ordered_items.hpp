@@ -13,18 +13,9 @@
 #include <stdint.h>
 
 #include "kernel/address_sort.hpp"
+#include "kernel/input_order.hpp"
 
 namespace kernel {
-
-// Reverses the items [first, first + n).
-inline void Reverse_Items(uint32_t* first, uint32_t n) {
-    if (n < 2) return;
-    for (uint32_t i = 0, j = n - 1; i < j; ++i, --j) {
-        const uint32_t t = first[i];
-        first[i] = first[j];
-        first[j] = t;
-    }
-}
 
 // Tie rules for a run of count >= 2 items with equal keys, in the order the
 // scan met them.  `down`: the whole array is reversed afterwards, so the run

@@ -23,15 +23,7 @@ inline Found_Order Find_Order(const typename Key::Item* items, uint32_t n) {
     return in_order ? Found_Order::In_Order : reversed ? Found_Order::Reversed : Found_Order::None;
 }
 
-// Reverses [first, first + n) in place, whole items.
-template <class Item>
-inline void Reverse_Items(Item* first, uint32_t n) {
-    for (uint32_t i = 0, j = n - 1; i < j; ++i, --j) {
-        const Item t = first[i];
-        first[i] = first[j];
-        first[j] = t;
-    }
-}
+using kernel::Reverse_Items;
 
 // An unsigned prefix of a rank: its order follows the rank order and equal
 // ranks share it.
